@@ -1,0 +1,1 @@
+// The window's widgets are added to velestra_ui from this room.

@@ -1,0 +1,58 @@
+#include "device/device_store.h"
+
+namespace device {
+
+void DeviceStore::reset_rom_state()
+{
+    rom_image.fill(0xFF);
+    rom_checksum.fill(0xFFFF);
+    rom_loaded.fill(0);
+}
+
+std::span<std::uint8_t, chip_size> DeviceStore::chip(int c)
+{
+    return std::span<std::uint8_t, chip_size>(rom_image.data() + c * chip_size, chip_size);
+}
+
+std::span<const std::uint8_t, chip_size> DeviceStore::chip(int c) const
+{
+    return std::span<const std::uint8_t, chip_size>(rom_image.data() + c * chip_size, chip_size);
+}
+
+std::uint16_t DeviceStore::setpoint_word(int k) const
+{
+    return static_cast<std::uint16_t>(setpoint_block[2 * k] | setpoint_block[2 * k + 1] << 8);
+}
+
+DeviceStore &device_store()
+{
+    static DeviceStore store;
+    return store;
+}
+
+std::uint16_t bank_checksum(std::span<const std::uint8_t> bytes)
+{
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        sum += static_cast<std::uint32_t>(bytes[i] | bytes[i + 1] << 8);
+        if (sum > 0xFFFF)
+            sum = (sum & 0xFFFF) + 1;
+    }
+    return static_cast<std::uint16_t>(sum);
+}
+
+QString oct_str(std::uint16_t value)
+{
+    QString text;
+    bool started = false;
+    for (int shift = 15; shift >= 0; shift -= 3) {
+        const int digit = (value >> shift) & 7;
+        if (digit != 0 || started || shift == 0) {
+            text += QChar(u'0' + digit);
+            started = true;
+        }
+    }
+    return text;
+}
+
+} // namespace device

@@ -1,0 +1,49 @@
+// Everything read from the board, and everything that goes into the full image
+// file. There is exactly one store for the whole run: device_store().
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace device {
+
+inline constexpr int chip_count = 16;
+inline constexpr int chip_size = 8192;
+inline constexpr int header_words = 256;
+inline constexpr int setpoint_words = 16;
+
+struct DeviceStore {
+    // Chip c at bytes c*8192 .. c*8192+8191, in board address order (low byte of each word first).
+    std::array<std::uint8_t, chip_count * chip_size> rom_image{};
+    std::array<std::uint16_t, chip_count> rom_checksum{};
+    std::array<std::uint8_t, chip_count> rom_loaded{};
+    // Word 0 is the selected configuration index; words 16 and 255 are set when the image is saved.
+    std::array<std::uint16_t, header_words> image_header{};
+    // The board's words at 173000..173036, as captured: low byte of each word first.
+    std::array<std::uint8_t, setpoint_words * 2> setpoint_block{};
+
+    DeviceStore() { reset_rom_state(); }
+
+    // Forgets every chip: images to 0xFF, checksums to 0xFFFF, nothing loaded.
+    // The header and the setpoints survive.
+    void reset_rom_state();
+
+    std::span<std::uint8_t, chip_size> chip(int c);
+    std::span<const std::uint8_t, chip_size> chip(int c) const;
+    std::uint16_t setpoint_word(int k) const;
+};
+
+// The one store of the program.
+DeviceStore &device_store();
+
+// 16-bit sum of little-endian words with end-around carry, folded after every
+// addition: the same value the board's checksum program leaves in R0.
+std::uint16_t bank_checksum(std::span<const std::uint8_t> bytes);
+
+// A board word in octal without leading zeros, "0" to "177777".
+QString oct_str(std::uint16_t value);
+
+} // namespace device

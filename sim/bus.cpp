@@ -1,0 +1,7 @@
+#include "sim/bus.h"
+
+namespace sim {
+
+Bus::~Bus() = default;
+
+} // namespace sim
