@@ -100,6 +100,9 @@ constexpr std::array<MemConfigRecord, config_count> table{{
 
 } // namespace
 
-const std::array<MemConfigRecord, config_count> &mem_config() { return table; }
+const std::array<MemConfigRecord, config_count> &mem_config()
+{
+    return table;
+}
 
 } // namespace device

@@ -44,7 +44,13 @@ constexpr BankPage record_slot(int k)
     return {3 + (k - 9) / 8, (k - 9) % 8};
 }
 
-constexpr bool is_rom(std::uint8_t value) { return (value & 0xF0) != 0; }
-constexpr int rom_chip(std::uint8_t value) { return value & 0x0F; }
+constexpr bool is_rom(std::uint8_t value)
+{
+    return (value & 0xF0) != 0;
+}
+constexpr int rom_chip(std::uint8_t value)
+{
+    return value & 0x0F;
+}
 
 } // namespace device

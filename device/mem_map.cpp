@@ -29,7 +29,10 @@ CellLook ram_look()
 }
 
 // A slot that continues the block before it: colour and underline stay as they were.
-CellLook blank_look() { return {true, CellBorder::none, QString(), std::nullopt, std::nullopt, 0}; }
+CellLook blank_look()
+{
+    return {true, CellBorder::none, QString(), std::nullopt, std::nullopt, 0};
+}
 
 CellLook rom_look(int chip, BankPage at, bool loaded, std::uint16_t checksum)
 {

@@ -23,7 +23,10 @@ namespace device {
 
 inline constexpr int map_slots = 56;
 
-constexpr int slot_of(int bank, int page) { return bank * 8 + page; }
+constexpr int slot_of(int bank, int page)
+{
+    return bank * 8 + page;
+}
 
 constexpr bool slot_has_cell(int slot)
 {
@@ -40,10 +43,22 @@ constexpr bool slot_has_cell(int slot)
 // start-up. Empty slots hold nullptr.
 extern const std::array<const char *, map_slots> mem_bank_cell_names;
 
-constexpr std::int32_t cell_tag(int chip, int bank, int page) { return chip + bank * 256 + page * 65536; }
-constexpr int tag_chip(std::int32_t tag) { return tag & 0x0F; }
-constexpr int tag_bank(std::int32_t tag) { return (tag >> 8) & 0xFF; }
-constexpr int tag_page(std::int32_t tag) { return (tag >> 16) & 0xFF; }
+constexpr std::int32_t cell_tag(int chip, int bank, int page)
+{
+    return chip + bank * 256 + page * 65536;
+}
+constexpr int tag_chip(std::int32_t tag)
+{
+    return tag & 0x0F;
+}
+constexpr int tag_bank(std::int32_t tag)
+{
+    return (tag >> 8) & 0xFF;
+}
+constexpr int tag_page(std::int32_t tag)
+{
+    return (tag >> 16) & 0xFF;
+}
 
 enum class CellBorder { tile, none };
 enum class CellColour { window_text, green, blue };
@@ -64,8 +79,8 @@ using MemMapLooks = std::array<CellLook, map_slots>;
 using MemMapTags = std::array<std::int32_t, map_slots>;
 
 // The drawing of configuration `index` (0-21) over the chips' loaded flags and checksums.
-MemMapLooks mem_map_looks(int index, std::span<const std::uint8_t, 16> rom_loaded,
-    std::span<const std::uint16_t, 16> rom_checksum);
+MemMapLooks mem_map_looks(
+    int index, std::span<const std::uint8_t, 16> rom_loaded, std::span<const std::uint16_t, 16> rom_checksum);
 
 // The tags that the cells carry once configuration `index` has been drawn.
 MemMapTags mem_map_tags(int index);

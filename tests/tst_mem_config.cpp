@@ -75,7 +75,8 @@ void tst_mem_config::invariants()
         if (k > 0 && record[k] != record[k - 1]) {
             finished_runs.insert(record[k - 1]);
             QVERIFY2(!finished_runs.contains(record[k]),
-                qPrintable(QStringLiteral("value %1 starts a second run at byte %2").arg(record[k], 0, 16).arg(k)));
+                qPrintable(
+                    QStringLiteral("value %1 starts a second run at byte %2").arg(record[k], 0, 16).arg(k)));
         }
     }
 }

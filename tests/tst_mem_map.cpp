@@ -14,7 +14,10 @@ struct Chips {
     Chips() { checksum.fill(0xFFFF); } // as after reset_rom_state
 };
 
-MemMapLooks draw(int index, const Chips &chips = {}) { return mem_map_looks(index, chips.loaded, chips.checksum); }
+MemMapLooks draw(int index, const Chips &chips = {})
+{
+    return mem_map_looks(index, chips.loaded, chips.checksum);
+}
 
 // One character per cell, banks separated by spaces: R a RAM cell, . a blank one, a hex digit a ROM chip.
 QString sketch(const MemMapLooks &looks)
@@ -113,7 +116,8 @@ void tst_mem_map::start_up_map_of_configuration_1()
     const MemMapLooks looks = draw(0);
 
     // Bank 0: only the text is written; its border, colour, underline and tag are never touched.
-    QCOMPARE(looks[0], (CellLook{true, std::nullopt, QStringLiteral("ОЗУ"), std::nullopt, std::nullopt, std::nullopt}));
+    QCOMPARE(looks[0],
+        (CellLook{true, std::nullopt, QStringLiteral("ОЗУ"), std::nullopt, std::nullopt, std::nullopt}));
 
     const CellLook ram{true, CellBorder::tile, QStringLiteral("ОЗУ"), CellColour::window_text, false, 0};
     for (int page = 0; page < 4; ++page)
@@ -192,8 +196,9 @@ void tst_mem_map::searches_over_tags()
     QList<int> walk;
     for (int slot = first_tagged_slot(tags, 0); slot >= 0; slot = first_tagged_slot(tags, slot + 1))
         walk.append(slot);
-    QCOMPARE(walk, (QList<int>{slot_of(2, 0), slot_of(3, 0), slot_of(4, 0), slot_of(5, 0), slot_of(6, 1),
-                       slot_of(6, 2)}));
+    QCOMPARE(walk,
+        (QList<int>{
+            slot_of(2, 0), slot_of(3, 0), slot_of(4, 0), slot_of(5, 0), slot_of(6, 1), slot_of(6, 2)}));
     QCOMPARE(first_tagged_slot(tags, slot_of(6, 3)), -1);
     QCOMPARE(first_tagged_slot(tags, map_slots), -1);
 
