@@ -5,6 +5,12 @@
 //
 // The read operations start a transfer by setting the fields below and return;
 // from then on only the ticks move it on. Time is counted in ticks, never slept.
+//
+// The window's 50 ms tick is either poll(), or its own read of up to 1024 bytes
+// into cur_char followed by tick(n). Either way the engine alone decides where
+// the bytes go (screen, nowhere, store) and resets the empty-tick count: the
+// window hands them to nothing else. When the operator selects another memory
+// configuration, the window calls end_transfer() before redrawing the map.
 #pragma once
 
 #include "device/device_store.h"

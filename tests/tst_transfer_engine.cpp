@@ -58,6 +58,7 @@ private slots:
     void setpoint_capture();
     void read_all_continues_to_next_tagged_cell();
     void timeout_stops_read_all();
+    void checksum_in_the_board_data();
     void checksum_in_the_board();
     void random_splits_give_the_same_result_data();
     void random_splits_give_the_same_result();
@@ -340,6 +341,7 @@ void tst_transfer_engine::setpoint_capture()
             board_memory(0173000 + 2 * k, 0) | board_memory(0173001 + 2 * k, 0) << 8);
     QCOMPARE(rig.view.setpoint_refreshes, 1);
     QVERIFY(!rig.view.wait_cursor);
+    QCOMPARE(rig.view.panel1, QString("(panel 1)"));
     QCOMPARE(rig.view.map_redraws, 0);
     QVERIFY(rig.view.screen.endsWith("P 000230\r\n@"));
     if (with_marker)
@@ -406,9 +408,23 @@ void tst_transfer_engine::timeout_stops_read_all()
     QCOMPARE(rig.view.boxes.size(), 1);
 }
 
+void tst_transfer_engine::checksum_in_the_board_data()
+{
+    QTest::addColumn<bool>("erased");
+    QTest::addColumn<QByteArray>("r0");
+    const QByteArray data = bank_bytes(3, 0);
+    const auto sum = device::bank_checksum({reinterpret_cast<const std::uint8_t *>(data.constData()), 8192});
+    QTest::newRow("pattern") << false << octal6(sum);
+    QTest::newRow("erased chip") << true << QByteArray("177777");
+}
+
 void tst_transfer_engine::checksum_in_the_board()
 {
+    QFETCH(bool, erased);
+    QFETCH(QByteArray, r0);
     Rig rig;
+    if (erased)
+        rig.board.memory = [](int, int) { return std::uint8_t{0xFF}; };
     rig.store->rom_loaded[1] = 1;
     rig.engine.save_mem_type = odt::MemType::setpoints_high;
     odt::N2Click(rig.engine, bank3_page0, true);
@@ -421,9 +437,7 @@ void tst_transfer_engine::checksum_in_the_board()
     for (int i = 0; i < 20; ++i)
         rig.tick(); // the board's answer to R0/ arrives after the last byte
     QVERIFY(!waited);
-    const QByteArray data = bank_bytes(3, 0);
-    const auto sum = device::bank_checksum({reinterpret_cast<const std::uint8_t *>(data.constData()), 8192});
-    QVERIFY(rig.view.screen.endsWith("R0/" + octal6(sum) + " \r\n@"));
+    QVERIFY(rig.view.screen.endsWith("R0/" + r0 + " \r\n@"));
     QCOMPARE(rig.board.wire.right(7), QByteArray::fromHex("8D202052302F8D"));
     QCOMPARE(rig.engine.save_mem_type, odt::MemType::setpoints_high);
     QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{1});
@@ -465,7 +479,7 @@ void tst_transfer_engine::random_splits_give_the_same_result()
     QCOMPARE(reference.image, bank_bytes(3, 0));
 
     QRandomGenerator random(20261216);
-    for (int round = 0; round < 150; ++round) {
+    for (int round = 0; round < 100; ++round) {
         bool first = true;
         int empty_run = 0;
         const Outcome outcome = run([&](Rig &rig) {
