@@ -18,19 +18,6 @@ ReceiveState receive_state(std::int32_t savebank)
     return ReceiveState::capturing;
 }
 
-int tag_chip(std::int32_t tag)
-{
-    return tag & 0x0F;
-}
-int tag_bank(std::int32_t tag)
-{
-    return (tag >> 8) & 0xFF;
-}
-int tag_page(std::int32_t tag)
-{
-    return (tag >> 16) & 0xFF;
-}
-
 } // namespace
 
 QString bank_page_text(std::int32_t tag)

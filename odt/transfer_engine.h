@@ -55,6 +55,20 @@ enum class MemType : std::int32_t {
     one_bank = 3,
 };
 
+// A ROM cell's tag: chip in bits 0-3, bank in bits 8-15, page in bits 16-23.
+constexpr int tag_chip(std::int32_t tag)
+{
+    return tag & 0x0F;
+}
+constexpr int tag_bank(std::int32_t tag)
+{
+    return (tag >> 8) & 0xFF;
+}
+constexpr int tag_page(std::int32_t tag)
+{
+    return (tag >> 16) & 0xFF;
+}
+
 // "Банк 3 Страница 0" for a cell tag.
 QString bank_page_text(std::int32_t tag);
 
