@@ -6,13 +6,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+
 using namespace odt_test;
 
 static void idle_tick(benchmark::State &state)
 {
     Rig rig;
+    const std::array<std::uint8_t, 1024> cur_char{};
     for (auto _ : state) {
-        rig.engine.tick(0);
+        rig.engine.tick(cur_char.data(), 0);
         benchmark::ClobberMemory();
     }
 }

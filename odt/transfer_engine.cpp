@@ -34,17 +34,17 @@ TransferEngine::TransferEngine(
 {
 }
 
-void TransferEngine::tick(int n)
+void TransferEngine::tick(const std::uint8_t *cur_char, int n)
 {
     n = std::clamp(n, 0, cur_char_size);
-    if (receive_step(n))
+    if (receive_step(cur_char, n))
         send_step_tick();
 }
 
 int TransferEngine::poll()
 {
-    const int n = link_.read(cur_char.data(), cur_char_size);
-    tick(n);
+    const int n = link_.read(poll_buffer_.data(), cur_char_size);
+    tick(poll_buffer_.data(), n);
     return n;
 }
 
@@ -97,7 +97,7 @@ std::optional<int> TransferEngine::next_rom_slot(int from) const
 }
 
 // Returns whether the send step runs in this tick.
-bool TransferEngine::receive_step(int n)
+bool TransferEngine::receive_step(const std::uint8_t *bytes, int n)
 {
     if (n == 0) {
         on_empty_tick();
@@ -106,12 +106,12 @@ bool TransferEngine::receive_step(int n)
     tick_cnt = 0;
     switch (receive_state(savebank)) {
     case ReceiveState::terminal:
-        view_.put_to_screen(cur_char.data(), n);
+        view_.put_to_screen(bytes, n);
         return true;
     case ReceiveState::waiting:
-        return on_waiting(n);
+        return on_waiting(bytes, n);
     case ReceiveState::capturing:
-        on_capturing(n);
+        on_capturing(bytes, n);
         return true;
     }
     return true;
@@ -127,9 +127,9 @@ void TransferEngine::on_empty_tick()
         time_out();
 }
 
-bool TransferEngine::on_waiting(int n)
+bool TransferEngine::on_waiting(const std::uint8_t *bytes, int n)
 {
-    const std::uint8_t *begin = cur_char.data();
+    const std::uint8_t *begin = bytes;
     const std::uint8_t *marker = std::find(begin, begin + n, start_marker);
     if (marker == begin + n)
         return true;
@@ -154,25 +154,25 @@ bool TransferEngine::on_waiting(int n)
     return false;
 }
 
-void TransferEngine::on_capturing(int n)
+void TransferEngine::on_capturing(const std::uint8_t *bytes, int n)
 {
     if (n >= savebank) {
-        complete(n);
+        complete(bytes, n);
         return;
     }
-    store_bytes(cur_char.data(), n);
+    store_bytes(bytes, n);
     show_progress();
     savebank -= n;
 }
 
-void TransferEngine::complete(int n)
+void TransferEngine::complete(const std::uint8_t *bytes, int n)
 {
     const int expected = savebank;
-    store_bytes(cur_char.data(), expected);
+    store_bytes(bytes, expected);
     show_progress();
     // Whatever the board sends after the data (the halt message) is terminal output again.
     if (n > expected)
-        view_.put_to_screen(cur_char.data() + expected, n - expected);
+        view_.put_to_screen(bytes + expected, n - expected);
     savebank = savebank_terminal;
 
     if (!is_bank_capture()) {

@@ -6,8 +6,8 @@
 // The read operations start a transfer by setting the fields below and return;
 // from then on only the ticks move it on. Time is counted in ticks, never slept.
 //
-// The window's 50 ms tick is either poll(), or its own read of up to 1024 bytes
-// into cur_char followed by tick(n). Either way the engine alone decides where
+// The window's 50 ms tick is its own read of up to 1024 bytes into cur_char
+// followed by tick(cur_char, n), or simply poll(). Either way the engine alone decides where
 // the bytes go (screen, nowhere, store) and resets the empty-tick count: the
 // window hands them to nothing else. When the operator selects another memory
 // configuration, the window calls end_transfer() before redrawing the map.
@@ -77,10 +77,11 @@ public:
     TransferEngine(serial::ByteLink &link, TransferView &view,
         device::DeviceStore &store = device::device_store(), OdtScripts &scripts = odt_scripts());
 
-    // The receive step over the first n bytes of cur_char, then the send step.
-    void tick(int n);
-    // Reads what the link has (at most 1024 bytes) into cur_char and ticks
-    // with it. Returns the number of bytes read.
+    // The receive step over the n bytes the tick read (n = 0 when nothing
+    // came), then the send step. cur_char is only read during the call.
+    void tick(const std::uint8_t *cur_char, int n);
+    // Reads what the link has, at most 1024 bytes, and ticks with it.
+    // Returns the number of bytes read.
     int poll();
 
     // Back to the terminal at once, for a configuration selected while a
@@ -105,9 +106,6 @@ public:
     device::DeviceStore &store() { return store_; }
     OdtScripts &scripts() { return scripts_; }
 
-    // The tick's receive buffer; only its first n bytes are valid.
-    std::array<std::uint8_t, cur_char_size> cur_char{};
-
     // The transfer fields: only the engine and the read operations write them.
     std::int32_t savebank = savebank_terminal;
     SendStep send_step = SendStep::idle;
@@ -120,11 +118,11 @@ public:
     MemType save_mem_type = MemType::all_software;
 
 private:
-    bool receive_step(int n);
+    bool receive_step(const std::uint8_t *bytes, int n);
     void on_empty_tick();
-    bool on_waiting(int n);
-    void on_capturing(int n);
-    void complete(int n);
+    bool on_waiting(const std::uint8_t *bytes, int n);
+    void on_capturing(const std::uint8_t *bytes, int n);
+    void complete(const std::uint8_t *bytes, int n);
     void continue_run();
     void time_out();
     void send_step_tick();
@@ -138,6 +136,7 @@ private:
     TransferView &view_;
     device::DeviceStore &store_;
     OdtScripts &scripts_;
+    std::array<std::uint8_t, cur_char_size> poll_buffer_{};
 };
 
 } // namespace odt

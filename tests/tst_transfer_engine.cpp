@@ -24,8 +24,8 @@ constexpr std::int32_t bank3_page0 = tag_of(1, 3, 0); // chip 1 in configuration
 // Feeds one chunk straight into the tick, as the window's read would.
 void feed(Rig &rig, const QByteArray &chunk)
 {
-    std::copy(chunk.begin(), chunk.end(), rig.engine.cur_char.begin());
-    rig.engine.tick(static_cast<int>(chunk.size()));
+    rig.engine.tick(
+        reinterpret_cast<const std::uint8_t *>(chunk.constData()), static_cast<int>(chunk.size()));
 }
 
 // A bank 3 read typed up to the final "P" on a board that never echoes it.
@@ -272,7 +272,7 @@ void tst_transfer_engine::empty_ticks_while_capturing()
     feed(rig, "P" + QByteArray(47, '\x11'));
     for (int run : pattern) {
         for (int i = 0; i < run; ++i)
-            rig.engine.tick(0);
+            rig.engine.tick(nullptr, 0);
         if (rig.view.boxes.isEmpty())
             feed(rig, QByteArray(48, '\x22'));
     }
