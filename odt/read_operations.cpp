@@ -35,8 +35,8 @@ void N2Click(TransferEngine &engine, std::int32_t item_tag, bool port_open)
 {
     if (item_tag == 0 || !port_open)
         return;
-    const int bank = tag_bank(item_tag);
-    const int page = tag_page(item_tag);
+    const int bank = device::tag_bank(item_tag);
+    const int page = device::tag_page(item_tag);
     engine.view().set_status_panel(1, bank_page_text(item_tag));
     engine.set_bank_range(bank);
     engine.set_page_select(bank, page);

@@ -22,7 +22,7 @@ ReceiveState receive_state(std::int32_t savebank)
 
 QString bank_page_text(std::int32_t tag)
 {
-    return QStringLiteral("Банк %1 Страница %2").arg(tag_bank(tag)).arg(tag_page(tag));
+    return QStringLiteral("Банк %1 Страница %2").arg(device::tag_bank(tag)).arg(device::tag_page(tag));
 }
 
 TransferEngine::TransferEngine(
@@ -73,10 +73,10 @@ void TransferEngine::begin_chip_read(int slot, std::int32_t tag, const char16_t 
     cur_send_char = 0;
     send_prog = prog;
     send_step = SendStep::r1;
-    store_.rom_loaded[tag_chip(tag)] = 0;
+    store_.rom_loaded[device::tag_chip(tag)] = 0;
     view_.set_status_panel(1, bank_page_text(tag));
-    set_bank_range(tag_bank(tag));
-    set_page_select(tag_bank(tag), tag_page(tag));
+    set_bank_range(device::tag_bank(tag));
+    set_page_select(device::tag_bank(tag), device::tag_page(tag));
     savebank = savebank_terminal;
 }
 
@@ -178,7 +178,7 @@ void TransferEngine::complete(const std::uint8_t *bytes, int n)
     if (!is_bank_capture()) {
         view_.TabSheet2Show();
     } else {
-        const int chip = tag_chip(slot_tag(cur_saved_bank));
+        const int chip = device::tag_chip(slot_tag(cur_saved_bank));
         store_.rom_loaded[chip] = 1;
         store_.rom_checksum[chip] = device::bank_checksum(store_.chip(chip));
         view_.show_mem_config();
@@ -281,7 +281,7 @@ void TransferEngine::store_bytes(const std::uint8_t *bytes, int count)
     case MemType::all_software:
     case MemType::one_bank:
         // The cell is looked up again for every chunk.
-        target = store_.chip(tag_chip(slot_tag(cur_saved_bank)));
+        target = store_.chip(device::tag_chip(slot_tag(cur_saved_bank)));
         break;
     case MemType::setpoints_low:
         target = std::span(store_.setpoint_block).first(setpoint_capture_size);

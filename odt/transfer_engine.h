@@ -14,6 +14,7 @@
 #pragma once
 
 #include "device/device_store.h"
+#include "device/mem_map.h"
 #include "odt/odt_scripts.h"
 #include "odt/transfer_view.h"
 #include "serial/byte_link.h"
@@ -54,20 +55,6 @@ enum class MemType : std::int32_t {
     setpoints_high = 2, // 173020-173036, bytes 16-31
     one_bank = 3,
 };
-
-// A ROM cell's tag: chip in bits 0-3, bank in bits 8-15, page in bits 16-23.
-constexpr int tag_chip(std::int32_t tag)
-{
-    return tag & 0x0F;
-}
-constexpr int tag_bank(std::int32_t tag)
-{
-    return (tag >> 8) & 0xFF;
-}
-constexpr int tag_page(std::int32_t tag)
-{
-    return (tag >> 16) & 0xFF;
-}
 
 // "Банк 3 Страница 0" for a cell tag.
 QString bank_page_text(std::int32_t tag);
