@@ -126,13 +126,17 @@ void ComPort::write_byte(std::uint8_t byte)
 
 void ComPort::on_error(QSerialPort::SerialPortError error)
 {
-    if (error != QSerialPort::ResourceError || !recorded_open_ || lost_)
+    // A device that went away either fails its reads (EIO: ResourceError) or,
+    // hung up, reads as ended (ReadError, with no errno of its own to tell).
+    const bool gone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+    if (!gone || !recorded_open_ || lost_)
         return;
-    // The device is gone. Closing the descriptor stops the event loop from
-    // being woken by it over and over; the port stays recorded as open, so to
-    // the rest of the program it is a board that has fallen silent.
+    // Closing the descriptor stops the event loop from being woken by it over
+    // and over; the port stays recorded as open, so to the rest of the program
+    // it is a board that has fallen silent.
     lost_ = true;
-    error_ = port_.errorString();
+    error_ = error == QSerialPort::ResourceError ? port_.errorString()
+                                                 : QStringLiteral("The device was disconnected");
     port_.close();
     if (on_lost_)
         on_lost_(error_);
