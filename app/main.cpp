@@ -156,8 +156,11 @@ void TForm1::build_terminal_area()
     Panel4->setAutoFillBackground(true);
 
     Label2 = new QLabel(QStringLiteral("Электроника МС1201"), Panel4);
-    Label2->setGeometry(11, 7, 198, 22);
     Label2->setFont(font_px(QStringLiteral("Courier New"), 19, true, true));
+    // Sized to its text, as a label is: the font that stands in for Courier
+    // New need not fit the 198 x 22 it was laid out in.
+    Label2->move(11, 7);
+    Label2->adjustSize();
     QPalette cream = Label2->palette();
     cream.setColor(QPalette::WindowText, QColor(255, 251, 240));
     Label2->setPalette(cream);
