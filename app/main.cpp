@@ -226,6 +226,9 @@ void TForm1::FormCreate(const PortLister &lister)
 
     N3->setVisible(options_.bank_file);
     Panel3Resize();
+    // Typing starts on the screen, not in the port chooser, where a letter
+    // would pick another port.
+    Memo1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::ComboBox1Change()
@@ -343,8 +346,8 @@ void TForm1::FormKeyDown(QKeyEvent *event)
 #else
     const int key = terminal::virtual_key_from_qt(event->key(), held, event->nativeScanCode());
 #endif
-    const std::uint8_t byte = terminal::key_byte(key, held & Qt::ShiftModifier, held & Qt::ControlModifier,
-        held & Qt::AltModifier);
+    const std::uint8_t byte = terminal::key_byte(
+        key, held & Qt::ShiftModifier, held & Qt::ControlModifier, held & Qt::AltModifier);
     if (byte != 0)
         link().write_byte(byte);
 }

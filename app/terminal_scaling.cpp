@@ -15,8 +15,8 @@ int round_even(long double x)
 
 } // namespace
 
-TerminalAreaLayout scale_terminal_area(int area_width, int area_height, int port_bar_height, int bezel_top,
-    int bezel_width, int bezel_height)
+TerminalAreaLayout scale_terminal_area(
+    int area_width, int area_height, int port_bar_height, int bezel_top, int bezel_width, int bezel_height)
 {
     const int a = round_even(area_width * 1.12L);
     const int b = area_height - port_bar_height - 10;

@@ -19,7 +19,7 @@ inline constexpr int screen_top_in_bezel = 30;
 
 // area_*: the terminal area; port_bar_height: 41; bezel_*: the bezel as it is
 // now (it is scaled from its current size each time).
-TerminalAreaLayout scale_terminal_area(int area_width, int area_height, int port_bar_height, int bezel_top,
-    int bezel_width, int bezel_height);
+TerminalAreaLayout scale_terminal_area(
+    int area_width, int area_height, int port_bar_height, int bezel_top, int bezel_width, int bezel_height);
 
 } // namespace app

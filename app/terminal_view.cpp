@@ -86,12 +86,14 @@ void TerminalView::paintEvent(QPaintEvent *)
 
 int TerminalView::position_at(QPoint point) const
 {
-    const int row = std::clamp((point.y() - margin_top) / std::max(cell_height_, 1), 0, terminal::screen_lines - 1);
+    const int row
+        = std::clamp((point.y() - margin_top) / std::max(cell_height_, 1), 0, terminal::screen_lines - 1);
     const QString text = drawable(screen_.line(row));
     const QFontMetrics fm(font_);
     int column = 0;
     while (column < text.size()
-        && margin_left + fm.horizontalAdvance(text.left(column)) + fm.horizontalAdvance(text[column]) / 2 < point.x())
+        && margin_left + fm.horizontalAdvance(text.left(column)) + fm.horizontalAdvance(text[column]) / 2
+            < point.x())
         ++column;
     return screen_.position(row, column);
 }

@@ -41,7 +41,8 @@ void put_chunk(benchmark::State &state, const std::vector<std::uint8_t> &chunk)
         screen.put_to_screen(chunk.data(), static_cast<int>(chunk.size()));
         benchmark::DoNotOptimize(screen);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(chunk.size()));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(chunk.size()));
 }
 
 void BM_put_random_chunk(benchmark::State &state)

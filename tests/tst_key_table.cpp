@@ -175,8 +175,8 @@ void tst_key_table::physical_keys()
     QFETCH(int, byte);
     const auto held = Qt::KeyboardModifiers(modifiers);
     const int key = terminal::virtual_key_from_qt(qt_key, held, keycode);
-    QCOMPARE(int(terminal::key_byte(key, held & Qt::ShiftModifier, held & Qt::ControlModifier,
-                 held & Qt::AltModifier)),
+    QCOMPARE(int(terminal::key_byte(
+                 key, held & Qt::ShiftModifier, held & Qt::ControlModifier, held & Qt::AltModifier)),
         byte);
 }
 

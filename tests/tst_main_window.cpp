@@ -160,8 +160,9 @@ void tst_main_window::scaling_rule_data()
                                   << QRect(0, 344, 303, 41) << QSize(281, 272) << QPoint(253, 303) << 16;
     QTest::newRow("wider and taller") << QSize(600, 800) << QSize(303, 340) << QRect(0, 2, 599, 672)
                                       << QRect(0, 676, 599, 41) << QSize(577, 604) << QPoint(549, 635) << 33;
-    QTest::newRow("held by the height") << QSize(600, 400) << QSize(303, 340) << QRect(144, 2, 311, 349)
-                                        << QRect(144, 353, 311, 41) << QSize(289, 281) << QPoint(261, 312) << 17;
+    QTest::newRow("held by the height")
+        << QSize(600, 400) << QSize(303, 340) << QRect(144, 2, 311, 349) << QRect(144, 353, 311, 41)
+        << QSize(289, 281) << QPoint(261, 312) << 17;
 }
 
 void tst_main_window::scaling_rule()
@@ -205,6 +206,7 @@ void tst_main_window::board_output_reaches_the_screen()
 {
     PseudoTerminal board;
     QVERIFY(board.ok());
+    board.write("STALE");
     TForm1 form({"--port", board.slave_path()}, no_system_ports);
     QCOMPARE(form.StatusBar1->text(0), QStringLiteral("Порт открыт"));
     QCOMPARE(form.Shape1->fill(), app::lamp_on);
@@ -214,6 +216,8 @@ void tst_main_window::board_output_reaches_the_screen()
     board.write(bytes_of("0d0a40") + "177560/" + bytes_of("0d0a") + "odt" + bytes_of("e1a4c1"));
     QTRY_COMPARE(screen_line(form, 15), QStringLiteral("ОДТА¤A"));
     QCOMPARE(screen_line(form, 14), QStringLiteral("*177560/\r"));
+    // What the board sent before the port was opened is never shown.
+    QCOMPARE(screen_line(form, 13), QStringLiteral("\r"));
 }
 
 void tst_main_window::keys_reach_the_board()
@@ -223,6 +227,7 @@ void tst_main_window::keys_reach_the_board()
     TForm1 form({"--port", board.slave_path()}, no_system_ports);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), form.Memo1);
 
     const QList<QPair<Key, int>> keys = {
         {{Qt::Key_A, Qt::NoModifier, 38, "a"}, 'A'},
@@ -256,7 +261,8 @@ void tst_main_window::key_press_takes_focus_and_drops_selection()
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     const QByteArray text("SELECT ME");
-    form.put_to_screen(reinterpret_cast<const std::uint8_t *>(text.constData()), static_cast<int>(text.size()));
+    form.put_to_screen(
+        reinterpret_cast<const std::uint8_t *>(text.constData()), static_cast<int>(text.size()));
     QTest::mousePress(form.Memo1, Qt::LeftButton, {}, QPoint(2, 1 + 15 * 16 + 8));
     QTest::mouseMove(form.Memo1, QPoint(60, 1 + 15 * 16 + 8));
     QVERIFY(form.terminal_screen().selection().length > 0);
@@ -273,7 +279,8 @@ void tst_main_window::key_press_takes_focus_and_drops_selection()
 void tst_main_window::changing_port_clears_screen_and_status()
 {
     PseudoTerminal first, second;
-    TForm1 form({"--port", first.slave_path(), "--port", second.slave_path(), "--port", "/dev/no-such-serial-port"},
+    TForm1 form(
+        {"--port", first.slave_path(), "--port", second.slave_path(), "--port", "/dev/no-such-serial-port"},
         no_system_ports);
     QCOMPARE(form.ComboBox1->count(), 3);
     first.write("FIRST");

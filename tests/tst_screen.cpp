@@ -11,7 +11,8 @@ namespace {
 
 void put(Screen &screen, const QByteArray &bytes)
 {
-    screen.put_to_screen(reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<int>(bytes.size()));
+    screen.put_to_screen(
+        reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<int>(bytes.size()));
 }
 
 // The 16 lines bottom up, for comparing the lines a case touches.
@@ -92,8 +93,7 @@ void tst_screen::scrolling_data()
     QTest::newRow("32 fill the line") << a32 << QStringList{"", "", s32};
     QTest::newRow("33rd scrolls") << a32 + "B" << QStringList{"", s32, "B"};
     QTest::newRow("31 + CR LF: CR is the 32nd") << a31 + "\r\n" << QStringList{"", s31 + "\r", ""};
-    QTest::newRow("32 + CR LF: CR alone on its line")
-        << a32 + "\r\n" << QStringList{s32, "\r", ""};
+    QTest::newRow("32 + CR LF: CR alone on its line") << a32 + "\r\n" << QStringList{s32, "\r", ""};
     QTest::newRow("LF LF: two scrolls") << QByteArray("X\n\n") << QStringList{"X", "", ""};
     QTest::newRow("0x8A does not scroll") << QByteArray("X\x8AY") << QStringList{"", "", "X\nY"};
     QTest::newRow("0x8A counts toward 32") << a31 + "\x8A" + "Z" << QStringList{"", s31 + "\n", "Z"};
