@@ -235,8 +235,9 @@ void TForm1::ComboBox1Change()
 {
     serial::ComPort &port = serial::port_handle();
     if (port.is_open()) {
+        // Nothing asynchronous is ever started on the port: there is nothing
+        // to cancel before closing it.
         Timer1->stop();
-        port.cancel();
         serial::close_port();
         StatusBar1->clear();
         Shape1->set_fill(app::lamp_off);
@@ -255,7 +256,6 @@ void TForm1::ComboBox1Change()
         StatusBar1->panel(0)->setToolTip(port.error_string());
         return;
     }
-    port.cancel();
     port.discard_pending(settle_ms);
     Timer1->start();
     StatusBar1->set_text(0, QStringLiteral("Порт открыт"));
@@ -275,7 +275,6 @@ void TForm1::FormClose()
     if (!port.is_open())
         return;
     Timer1->stop();
-    port.cancel();
     serial::close_port();
 }
 

@@ -87,13 +87,6 @@ void ComPort::close()
     lost_ = false;
 }
 
-void ComPort::cancel()
-{
-    if (port_.isOpen())
-        port_.clear(QSerialPort::Output);
-    port_.clearError();
-}
-
 void ComPort::discard_pending(int msecs)
 {
     if (!port_.isOpen())

@@ -41,10 +41,6 @@ public:
     bool open(const QString &name, int speed);
     void close();
 
-    // The open call's successor of CancelIo: nothing asynchronous is ever
-    // started, so all there is to drop is what still waits to be written.
-    void cancel();
-
     // Waits at most `msecs` for the line to bring anything, then throws away
     // up to one chunk of what arrived: the board's chatter from before the open.
     void discard_pending(int msecs);
