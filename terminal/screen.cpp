@@ -28,17 +28,17 @@ void Screen::put_to_screen(const std::uint8_t *bytes, int count)
     if (count <= 0)
         return;
     const Selection kept = selection_;
+    int bottom = slot(screen_lines - 1);
     for (int i = 0; i < count; ++i) {
         const std::uint8_t b = bytes[i];
-        const int bottom = slot(screen_lines - 1);
         // Only the whole byte 0x0A feeds a line: 0x8A lands in the line as a character.
         if (length_[bottom] >= screen_columns || b == 0x0A) {
             scroll();
+            bottom = slot(screen_lines - 1);
             if (b == 0x0A)
                 continue;
         }
-        const int line = slot(screen_lines - 1);
-        cells_[line][length_[line]++] = shown_charset[b & 0x7F];
+        cells_[bottom][length_[bottom]++] = shown_charset[b & 0x7F];
     }
     set_selection(kept.start, kept.length);
 }
