@@ -11,67 +11,78 @@ namespace {
 
 constexpr std::uint16_t crc_poly = 0x8005;
 
-constexpr std::array<std::uint16_t, 256> make_crc_table()
+// Slicing by four: crc_tables[k][v] is the CRC of byte v followed by k zero bytes, so four
+// message bytes cost four independent look-ups instead of a chain of four.
+using CrcTables = std::array<std::array<std::uint16_t, 256>, 4>;
+
+constexpr CrcTables make_crc_tables()
 {
-    std::array<std::uint16_t, 256> table{};
+    CrcTables t{};
     for (unsigned i = 0; i < 256; ++i) {
         unsigned c = i << 8;
         for (int bit = 0; bit < 8; ++bit)
             c = (c & 0x8000) ? (c << 1) ^ crc_poly : c << 1;
-        table[i] = static_cast<std::uint16_t>(c);
+        t[0][i] = static_cast<std::uint16_t>(c);
     }
-    return table;
+    for (std::size_t k = 1; k < t.size(); ++k) {
+        for (unsigned i = 0; i < 256; ++i) {
+            const std::uint16_t prev = t[k - 1][i];
+            t[k][i] = static_cast<std::uint16_t>(prev << 8 ^ t[0][prev >> 8]);
+        }
+    }
+    return t;
 }
 
-constexpr auto crc_table = make_crc_table();
-
-// Opens a literal group of one byte at the end of the output and returns where its header is.
-std::size_t open_literal(std::uint8_t b, std::span<std::uint8_t> out, std::size_t &n)
-{
-    const std::size_t header = n;
-    out[n++] = 0x01;
-    out[n++] = b;
-    return header;
-}
+constexpr CrcTables crc_tables = make_crc_tables();
 
 } // namespace
 
+// The open group's header byte is written once, when the group closes; until then its slot is
+// reserved and the count lives in a register.
 std::size_t rle_pack(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination)
 {
     Q_ASSERT(source.size() >= 2);
     Q_ASSERT(destination.size() >= (4 * source.size() + 2) / 3);
-    std::size_t n = 0;
-    std::size_t header = open_literal(source[0], destination, n);
+    std::uint8_t *out = destination.data();
+    std::size_t header = 0; // slot of the open group's header
+    std::size_t n = 2;
+    unsigned count = 1;
+    bool run = false;
+    out[1] = source[0];
     for (std::size_t i = 1; i < source.size(); ++i) {
         const std::uint8_t b = source[i];
         const std::uint8_t p = source[i - 1];
-        const std::uint8_t h = destination[header];
-        if (h & 0x80) {
-            if (b == p && (h & 0x7F) < 127)
-                ++destination[header];
-            else
-                header = open_literal(b, destination, n);
-        } else if (h == 1) {
-            // A literal of one is always the group p just opened: p is already in place as a run byte.
-            if (b == p) {
-                destination[header] = 0x82;
-            } else {
-                destination[n++] = b;
-                destination[header] = 2;
+        if (run) {
+            if (b == p && count < 127) {
+                ++count;
+                continue;
             }
+            out[header] = static_cast<std::uint8_t>(0x80 | count);
+            header = n++;
+            out[n++] = b;
+            count = 1;
+            run = false;
         } else if (b == p) {
-            // p leaves the literal; its slot becomes the header of a run of two.
-            destination[header] = static_cast<std::uint8_t>(h - 1);
-            header = n - 1;
-            destination[header] = 0x82;
-            destination[n++] = p;
-        } else if (h < 127) {
-            destination[n++] = b;
-            destination[header] = static_cast<std::uint8_t>(h + 1);
+            // A literal of one is the group p just opened, and p already stands where a run byte
+            // goes. A longer literal gives p up: p's slot becomes the header of a run of two.
+            if (count > 1) {
+                out[header] = static_cast<std::uint8_t>(count - 1);
+                header = n - 1;
+                out[n++] = p;
+            }
+            count = 2;
+            run = true;
+        } else if (count < 127) {
+            out[n++] = b;
+            ++count;
         } else {
-            header = open_literal(b, destination, n);
+            out[header] = static_cast<std::uint8_t>(count);
+            header = n++;
+            out[n++] = b;
+            count = 1;
         }
     }
+    out[header] = static_cast<std::uint8_t>(run ? 0x80 | count : count);
     return n;
 }
 
@@ -88,9 +99,15 @@ std::uint16_t crc16_step(std::uint8_t byte, std::uint16_t crc)
 
 std::uint16_t crc16_umts(std::span<const std::uint8_t> bytes)
 {
+    const auto &t = crc_tables;
     std::uint16_t crc = 0;
-    for (const std::uint8_t b : bytes)
-        crc = static_cast<std::uint16_t>(crc << 8 ^ crc_table[(crc >> 8 ^ b) & 0xFF]);
+    std::size_t i = 0;
+    for (; i + 4 <= bytes.size(); i += 4) {
+        const unsigned x = crc ^ (bytes[i] << 8 | bytes[i + 1]);
+        crc = static_cast<std::uint16_t>(t[3][x >> 8] ^ t[2][x & 0xFF] ^ t[1][bytes[i + 2]] ^ t[0][bytes[i + 3]]);
+    }
+    for (; i < bytes.size(); ++i)
+        crc = static_cast<std::uint16_t>(crc << 8 ^ t[0][(crc >> 8 ^ bytes[i]) & 0xFF]);
     return crc;
 }
 

@@ -39,6 +39,50 @@ std::uint16_t bitwise_crc(const QByteArray &bytes)
     return crc;
 }
 
+// The packing rules word for word: one open group whose header is updated in place as each byte
+// joins it. The slow reference that the packer must match byte for byte.
+QByteArray reference_pack(const QByteArray &input)
+{
+    const auto *in = reinterpret_cast<const std::uint8_t *>(input.constData());
+    std::vector<std::uint8_t> out;
+    std::size_t header = 0;
+    auto open_literal = [&](std::uint8_t b) {
+        header = out.size();
+        out.push_back(0x01);
+        out.push_back(b);
+    };
+    open_literal(in[0]);
+    for (qsizetype i = 1; i < input.size(); ++i) {
+        const std::uint8_t b = in[i];
+        const std::uint8_t p = in[i - 1];
+        const std::uint8_t h = out[header];
+        if (h & 0x80) {
+            if (b == p && (h & 0x7F) < 127)
+                ++out[header];
+            else
+                open_literal(b);
+        } else if (h == 1) {
+            if (b == p) {
+                out[header] = 0x82;
+            } else {
+                out.push_back(b);
+                out[header] = 2;
+            }
+        } else if (b == p) {
+            out[header] = static_cast<std::uint8_t>(h - 1);
+            header = out.size() - 1;
+            out[header] = 0x82;
+            out.push_back(p);
+        } else if (h < 127) {
+            out.push_back(b);
+            out[header] = static_cast<std::uint8_t>(h + 1);
+        } else {
+            open_literal(b);
+        }
+    }
+    return QByteArray(reinterpret_cast<const char *>(out.data()), static_cast<qsizetype>(out.size()));
+}
+
 // Inputs that probe every branch of the packer: runs at and around 127, literals at and
 // around 127, literals ending in a pair, and plain noise.
 QByteArray random_body(QRandomGenerator &rng, int size)
@@ -72,7 +116,7 @@ class tst_image_record : public QObject {
 private slots:
     void rle_pack_table_data();
     void rle_pack_table();
-    void rle_pack_round_trips_random_bodies();
+    void rle_pack_matches_reference_and_round_trips();
     void crc_check_values();
     void crc_table_matches_bitwise_reference();
     void worked_record();
@@ -108,15 +152,17 @@ void tst_image_record::rle_pack_table()
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, packed);
     QCOMPARE(pack(input).toHex(' '), packed.toHex(' '));
+    QCOMPARE(reference_pack(input).toHex(' '), packed.toHex(' '));
 }
 
-void tst_image_record::rle_pack_round_trips_random_bodies()
+void tst_image_record::rle_pack_matches_reference_and_round_trips()
 {
     QRandomGenerator rng(1201);
     std::array<std::uint8_t, image::max_body> body;
     for (int round = 0; round < 2000; ++round) {
         const QByteArray input = random_body(rng, rng.bounded(2, int(image::max_body) + 1));
         const QByteArray packed = pack(input);
+        QCOMPARE(packed, reference_pack(input));
         QVERIFY(packed.size() <= (4 * input.size() + 2) / 3);
         std::size_t fault_at = 0;
         QString why;
