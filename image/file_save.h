@@ -18,7 +18,7 @@ struct FileStatus {
     enum Failure { none, cannot_create, cannot_write };
     Failure failure = none;
     QString file_name; // absolute, with the platform's separators
-    QString reason;    // the system's own words
+    QString reason; // the system's own words
 
     bool ok() const { return failure == none; }
 };

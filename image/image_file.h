@@ -40,7 +40,8 @@ inline constexpr std::size_t rom_bytes = device::chip_count * device::chip_size;
 inline constexpr std::uint16_t header_word16 = 10;
 std::uint16_t header_sum(std::span<const std::uint16_t, device::header_words> words);
 
-void write_block(std::uint32_t address, std::uint32_t size, std::span<const std::uint8_t> data, Bytes &stream);
+void write_block(
+    std::uint32_t address, std::uint32_t size, std::span<const std::uint8_t> data, Bytes &stream);
 void write_end_record(Bytes &stream);
 // Sets header words 16 and 255 in the store (they stay set), then writes one half.
 void write_image_half(int half, device::DeviceStore &store, Bytes &stream);

@@ -51,7 +51,8 @@ public:
     {
         if (read_half(0) && read_half(1) && expect(rec_end, 0, 0) && check_tail()) {
             for (int k = 0; k < device::header_words; ++k)
-                result_.contents.header[k] = static_cast<std::uint16_t>(header_[2 * k] | header_[2 * k + 1] << 8);
+                result_.contents.header[k]
+                    = static_cast<std::uint16_t>(header_[2 * k] | header_[2 * k + 1] << 8);
         }
         return std::move(result_);
     }
@@ -71,7 +72,8 @@ private:
     bool read_block(std::uint32_t address, std::span<std::uint8_t> area, int half, const QString &name)
     {
         for (std::size_t offset = 0; offset < area.size(); offset += block_piece) {
-            const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(area.size() - offset, block_piece));
+            const auto n
+                = static_cast<std::uint16_t>(std::min<std::size_t>(area.size() - offset, block_piece));
             if (!expect(rec_block_start, address, block_piece) || !expect(rec_data, 0, n))
                 return false;
             last_data_ = {number_, record_offset_};
@@ -159,8 +161,8 @@ std::span<const std::uint8_t> Record::data() const
     return {body.data() + 6, std::min<std::size_t>(length, body_size - body_overhead)};
 }
 
-std::optional<std::size_t> rle_unpack(std::span<const std::uint8_t> packed, std::span<std::uint8_t> body,
-    std::size_t *fault_at, QString *why)
+std::optional<std::size_t> rle_unpack(
+    std::span<const std::uint8_t> packed, std::span<std::uint8_t> body, std::size_t *fault_at, QString *why)
 {
     std::size_t out = 0;
     std::size_t i = 0;
@@ -193,27 +195,31 @@ std::optional<std::size_t> rle_unpack(std::span<const std::uint8_t> packed, std:
     return out;
 }
 
-std::optional<DecodeError> read_record(std::span<const std::uint8_t> file, std::size_t offset, int number,
-    Record &record)
+std::optional<DecodeError> read_record(
+    std::span<const std::uint8_t> file, std::size_t offset, int number, Record &record)
 {
     auto fail = [&](std::size_t at, const QString &what) { return DecodeError{number, at, what}; };
     const std::size_t left = file.size() - offset;
     if (left < 2)
-        return fail(offset, left == 0 ? QStringLiteral("file ends before the record")
-                                      : QStringLiteral("truncated record: the length field is cut off"));
+        return fail(offset,
+            left == 0 ? QStringLiteral("file ends before the record")
+                      : QStringLiteral("truncated record: the length field is cut off"));
     const std::uint16_t field = get_be16(file, offset);
     // The shortest packed body is one run group, two bytes; then comes the CRC.
     if (field < 4)
         return fail(offset, QStringLiteral("length field %1 is too small for a body and a CRC").arg(field));
     if (left - 2 < field)
         return fail(offset,
-            QStringLiteral("truncated record: the length field says %1 bytes, %2 are left").arg(field).arg(left - 2));
+            QStringLiteral("truncated record: the length field says %1 bytes, %2 are left")
+                .arg(field)
+                .arg(left - 2));
 
     const auto packed = file.subspan(offset + 2, field - 2u);
     const std::uint16_t stored = get_be16(file, offset + field);
     const std::uint16_t computed = crc16_umts(packed);
     if (stored != computed)
-        return fail(offset, QStringLiteral("bad CRC: stored %1, computed %2").arg(hex(stored), hex(computed)));
+        return fail(
+            offset, QStringLiteral("bad CRC: stored %1, computed %2").arg(hex(stored), hex(computed)));
 
     std::size_t fault_at = 0;
     QString why;

@@ -35,13 +35,13 @@ struct Record {
 };
 
 // Reads the record that starts at offset: checks its length, CRC, groups, type and body layout.
-std::optional<DecodeError> read_record(std::span<const std::uint8_t> file, std::size_t offset, int number,
-    Record &record);
+std::optional<DecodeError> read_record(
+    std::span<const std::uint8_t> file, std::size_t offset, int number, Record &record);
 
 // Undoes rle_pack. Returns the body size, or nothing if the packed bytes are not a valid group
 // sequence; then *fault_at is the offset of the offending group within packed and *why says what.
-std::optional<std::size_t> rle_unpack(std::span<const std::uint8_t> packed, std::span<std::uint8_t> body,
-    std::size_t *fault_at, QString *why);
+std::optional<std::size_t> rle_unpack(
+    std::span<const std::uint8_t> packed, std::span<std::uint8_t> body, std::size_t *fault_at, QString *why);
 
 struct ImageContents {
     std::array<std::uint16_t, device::header_words> header{};
@@ -50,8 +50,8 @@ struct ImageContents {
 
     std::span<const std::uint8_t, device::chip_size> chip(int c) const
     {
-        return std::span<const std::uint8_t, device::chip_size>(rom.data() + c * device::chip_size,
-            device::chip_size);
+        return std::span<const std::uint8_t, device::chip_size>(
+            rom.data() + c * device::chip_size, device::chip_size);
     }
     std::uint16_t setpoint_word(int k) const
     {

@@ -104,7 +104,8 @@ std::uint16_t crc16_umts(std::span<const std::uint8_t> bytes)
     std::size_t i = 0;
     for (; i + 4 <= bytes.size(); i += 4) {
         const unsigned x = crc ^ (bytes[i] << 8 | bytes[i + 1]);
-        crc = static_cast<std::uint16_t>(t[3][x >> 8] ^ t[2][x & 0xFF] ^ t[1][bytes[i + 2]] ^ t[0][bytes[i + 3]]);
+        crc = static_cast<std::uint16_t>(
+            t[3][x >> 8] ^ t[2][x & 0xFF] ^ t[1][bytes[i + 2]] ^ t[0][bytes[i + 3]]);
     }
     for (; i < bytes.size(); ++i)
         crc = static_cast<std::uint16_t>(crc << 8 ^ t[0][(crc >> 8 ^ bytes[i]) & 0xFF]);

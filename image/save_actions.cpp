@@ -122,8 +122,8 @@ std::unique_ptr<QMessageBox> make_overwrite_question(QWidget *parent)
 
 std::unique_ptr<QMessageBox> make_failure_report(QWidget *parent, const FileStatus &status)
 {
-    return std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Ошибка"), failure_text(status),
-        QMessageBox::Ok, parent);
+    return std::make_unique<QMessageBox>(
+        QMessageBox::Critical, QStringLiteral("Ошибка"), failure_text(status), QMessageBox::Ok, parent);
 }
 
 QString DialogPrompts::choose_file(QWidget *parent)

@@ -38,7 +38,8 @@ QByteArray replace_record(const QByteArray &file, int number, const QByteArray &
     return file.left(at) + record + file.mid(at + record_at(file, number).size());
 }
 
-QByteArray one_record(std::uint8_t type, std::uint32_t address, std::uint16_t length, const QByteArray &data = {})
+QByteArray one_record(
+    std::uint8_t type, std::uint32_t address, std::uint16_t length, const QByteArray &data = {})
 {
     image::Bytes stream;
     image::write_record(type, address, length, span_of(data), stream);
@@ -49,7 +50,8 @@ void compare_with_store(const image::ImageContents &contents, const device::Devi
 {
     QVERIFY(contents.header == store.image_header);
     QVERIFY(contents.setpoints == store.setpoint_block);
-    QVERIFY(std::equal(contents.rom.begin(), contents.rom.end(), store.rom_image.begin(), store.rom_image.end()));
+    QVERIFY(
+        std::equal(contents.rom.begin(), contents.rom.end(), store.rom_image.begin(), store.rom_image.end()));
 }
 
 // Header words 16 and 255 as written; everything else from the decoded contents.
@@ -92,7 +94,8 @@ void tst_image_file::fresh_image_layout()
 void tst_image_file::fresh_image_records()
 {
     const QByteArray file = fresh_image();
-    const QByteArray header_data = QByteArray::fromHex("0018010383000102A100010AFF00FF00FF00E000010A8200DDF5");
+    const QByteArray header_data
+        = QByteArray::fromHex("0018010383000102A100010AFF00FF00FF00E000010A8200DDF5");
     const QByteArray rom_data = QByteArray::fromHex("001501038300020200FFFFFFFFFFFFFFFF84FF010058E4");
     QCOMPARE(record_at(file, 3).toHex(' '), header_data.toHex(' '));
     QCOMPARE(record_at(file, 778).toHex(' '), header_data.toHex(' '));
@@ -175,8 +178,8 @@ void tst_image_file::write_block_pieces()
     const QByteArray file = bytes_of(stream);
     const auto offsets = record_offsets(file);
     QCOMPARE(int(offsets.size()), 6);
-    const std::array<std::array<std::uint32_t, 3>, 6> fields{{{2, 0x40000, 512}, {3, 0, 512}, {4, 0x40000, 512},
-        {2, 0x40200, 512}, {3, 0, 1}, {4, 0x40200, 1}}};
+    const std::array<std::array<std::uint32_t, 3>, 6> fields{
+        {{2, 0x40000, 512}, {3, 0, 512}, {4, 0x40000, 512}, {2, 0x40200, 512}, {3, 0, 1}, {4, 0x40200, 1}}};
     for (int i = 0; i < 6; ++i) {
         image::Record record;
         QVERIFY(!image::read_record(stream, offsets[i], i + 1, record));
@@ -219,25 +222,28 @@ void tst_image_file::decoder_reports_damage_data()
 
     QTest::newRow("empty file") << QByteArray() << 1 << 0ll << "file ends before the record";
     QTest::newRow("length field cut") << fresh.left(1) << 1 << 0ll << "length field is cut off";
-    QTest::newRow("length field too small") << QByteArray::fromHex("000301") + rest << 1 << 0ll << "too small";
+    QTest::newRow("length field too small")
+        << QByteArray::fromHex("000301") + rest << 1 << 0ll << "too small";
     QTest::newRow("last record cut") << fresh.chopped(3) << 1551 << 24267ll << "truncated record";
-    QTest::newRow("end record missing") << fresh.chopped(8) << 1551 << 24267ll << "file ends before the record";
+    QTest::newRow("end record missing")
+        << fresh.chopped(8) << 1551 << 24267ll << "file ends before the record";
     QTest::newRow("bad CRC") << flipped << 1 << 0ll << "bad CRC";
     QTest::newRow("bad CRC in the ROM") << flipped_rom << 1000 << at(1000) << "bad CRC";
     QTest::newRow("unknown type") << one_record(9, 0x10100, 0) + rest << 1 << 0ll << "unknown record type 9";
-    QTest::newRow("literal past the body") << framed(QByteArray::fromHex("050F01")) + rest << 1 << 2ll
-                                           << "literal group of 5 bytes runs past";
-    QTest::newRow("run without its byte") << framed(QByteArray::fromHex("010F86")) + rest << 1 << 4ll
-                                          << "run group";
+    QTest::newRow("literal past the body")
+        << framed(QByteArray::fromHex("050F01")) + rest << 1 << 2ll << "literal group of 5 bytes runs past";
+    QTest::newRow("run without its byte")
+        << framed(QByteArray::fromHex("010F86")) + rest << 1 << 4ll << "run group";
     QTest::newRow("group header 00") << framed(QByteArray::fromHex("010F0001")) + rest << 1 << 4ll
                                      << "group header 0x0,";
     QTest::newRow("group header 80") << framed(QByteArray::fromHex("010F8001")) + rest << 1 << 4ll
                                      << "group header 0x80";
     QTest::newRow("group header 81") << framed(QByteArray::fromHex("010F8101")) + rest << 1 << 4ll
                                      << "group header 0x81";
-    QTest::newRow("body too short") << framed(QByteArray::fromHex("010F")) + rest << 1 << 0ll << "shorter than 7";
-    QTest::newRow("body too long") << framed(QByteArray(18, '\xFF') + QByteArray::fromHex("0100")) + rest << 1 << 18ll
-                                   << "body grows past 1024";
+    QTest::newRow("body too short") << framed(QByteArray::fromHex("010F")) + rest << 1 << 0ll
+                                    << "shorter than 7";
+    QTest::newRow("body too long") << framed(QByteArray(18, '\xFF') + QByteArray::fromHex("0100")) + rest << 1
+                                   << 18ll << "body grows past 1024";
     QTest::newRow("data shorter than its length")
         << framed(QByteArray::fromHex("0A03000000000501020300")) + rest << 1 << 0ll << "does not match";
     QTest::newRow("no closing zero") << framed(QByteArray::fromHex("070F010100000001")) + rest << 1 << 0ll
@@ -279,7 +285,8 @@ void tst_image_file::decoder_reports_damage()
     QVERIFY2(decoded.error->what.contains(says), qPrintable(text));
     QCOMPARE(decoded.error->record, record);
     QCOMPARE(qlonglong(decoded.error->offset), offset);
-    QVERIFY2(text.startsWith(QStringLiteral("record %1 at offset %2 ").arg(record).arg(offset)), qPrintable(text));
+    QVERIFY2(
+        text.startsWith(QStringLiteral("record %1 at offset %2 ").arg(record).arg(offset)), qPrintable(text));
 }
 
 // Damaged files of every kind must give an error with a sane place, never a crash or a read out of
@@ -318,7 +325,8 @@ void tst_image_file::decoder_survives_random_mutation()
                 const auto start = static_cast<qsizetype>(offsets[rng.bounded(int(offsets.size()))]);
                 if (start + 2 > file.size())
                     break;
-                const int field = static_cast<std::uint8_t>(file[start]) << 8 | static_cast<std::uint8_t>(file[start + 1]);
+                const int field = static_cast<std::uint8_t>(file[start]) << 8
+                    | static_cast<std::uint8_t>(file[start + 1]);
                 if (field < 3 || start + 2 + field > file.size())
                     break;
                 QByteArray packed = file.mid(start + 2, field - 2);

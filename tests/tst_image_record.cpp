@@ -129,11 +129,14 @@ void tst_image_record::rle_pack_table_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("packed");
     QTest::newRow("run of 2") << QByteArray::fromHex("5555") << QByteArray::fromHex("8255");
-    QTest::newRow("6 different") << QByteArray::fromHex("000102030405") << QByteArray::fromHex("06000102030405");
-    QTest::newRow("growing runs") << QByteArray::fromHex("01020203030304") << QByteArray::fromHex("0101820283030104");
-    QTest::newRow("run then literal") << QByteArray::fromHex("070707010203") << QByteArray::fromHex("830703010203");
-    QTest::newRow("pairs after singles") << QByteArray::fromHex("010202010202")
-                                         << QByteArray::fromHex("0101820201018202");
+    QTest::newRow("6 different") << QByteArray::fromHex("000102030405")
+                                 << QByteArray::fromHex("06000102030405");
+    QTest::newRow("growing runs") << QByteArray::fromHex("01020203030304")
+                                  << QByteArray::fromHex("0101820283030104");
+    QTest::newRow("run then literal")
+        << QByteArray::fromHex("070707010203") << QByteArray::fromHex("830703010203");
+    QTest::newRow("pairs after singles")
+        << QByteArray::fromHex("010202010202") << QByteArray::fromHex("0101820201018202");
     QTest::newRow("127 x AA") << QByteArray(127, '\xAA') << QByteArray::fromHex("FFAA");
     QTest::newRow("128 x AA") << QByteArray(128, '\xAA') << QByteArray::fromHex("FFAA01AA");
     QTest::newRow("129 x AA") << QByteArray(129, '\xAA') << QByteArray::fromHex("FFAA82AA");
@@ -141,10 +144,10 @@ void tst_image_record::rle_pack_table_data()
     QTest::newRow("127 different") << counting(127) << QByteArray(1, '\x7F') + counting(127);
     QTest::newRow("128 different") << counting(128)
                                    << QByteArray(1, '\x7F') + counting(127) + QByteArray::fromHex("017F");
-    QTest::newRow("128, last two equal") << counting(127) + '\x7E'
-                                         << QByteArray(1, '\x7E') + counting(126) + QByteArray::fromHex("827E");
-    QTest::newRow("129, last two equal") << counting(128) + '\x7F'
-                                         << QByteArray(1, '\x7F') + counting(127) + QByteArray::fromHex("827F");
+    QTest::newRow("128, last two equal")
+        << counting(127) + '\x7E' << QByteArray(1, '\x7E') + counting(126) + QByteArray::fromHex("827E");
+    QTest::newRow("129, last two equal")
+        << counting(128) + '\x7F' << QByteArray(1, '\x7F') + counting(127) + QByteArray::fromHex("827F");
 }
 
 void tst_image_record::rle_pack_table()
@@ -201,12 +204,14 @@ void tst_image_record::worked_record()
 {
     QCOMPARE(pack(QByteArray::fromHex("030000000005010203040500")).toHex(' '),
         QByteArray::fromHex("010384000705010203040500").toHex(' '));
-    QCOMPARE(image::crc16_umts(span_of(QByteArray::fromHex("010384000705010203040500"))), std::uint16_t{0xDAAA});
+    QCOMPARE(
+        image::crc16_umts(span_of(QByteArray::fromHex("010384000705010203040500"))), std::uint16_t{0xDAAA});
 
     image::Bytes stream{0xEE}; // the record is appended after what the stream holds
     const std::uint8_t data[] = {1, 2, 3, 4, 5, 6, 7};
     image::write_record(image::rec_data, 0, 5, data, stream);
-    QCOMPARE(as_bytes(stream).toHex(' '), QByteArray::fromHex("EE000E010384000705010203040500DAAA").toHex(' '));
+    QCOMPARE(
+        as_bytes(stream).toHex(' '), QByteArray::fromHex("EE000E010384000705010203040500DAAA").toHex(' '));
 }
 
 void tst_image_record::single_records_data()
@@ -217,23 +222,25 @@ void tst_image_record::single_records_data()
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QByteArray>("written");
     QTest::newRow("rec_end") << 7 << 0u << 0 << QByteArray() << QByteArray::fromHex("0006010786008065");
-    QTest::newRow("half 0 start") << 15 << 0x10100u << 0 << QByteArray() << QByteArray::fromHex("0008010F820184004A8A");
-    QTest::newRow("half 1 start") << 15 << 0x10200u << 0 << QByteArray() << QByteArray::fromHex("0008030F01028400868A");
-    QTest::newRow("block start 3F800") << 2 << 0x3F800u << 512 << QByteArray()
-                                       << QByteArray::fromHex("000A050203F8000282007F5F");
-    QTest::newRow("block end 3FA00, 32") << 4 << 0x3FA00u << 32 << QByteArray()
-                                         << QByteArray::fromHex("000B030403FA820002200085A5");
-    QTest::newRow("block start 40000") << 2 << 0x40000u << 512 << QByteArray()
-                                       << QByteArray::fromHex("000B020204820001028200C026");
-    QTest::newRow("block end 40000, 512") << 4 << 0x40000u << 512 << QByteArray()
-                                          << QByteArray::fromHex("000A8204820001028200CFD6");
+    QTest::newRow("half 0 start") << 15 << 0x10100u << 0 << QByteArray()
+                                  << QByteArray::fromHex("0008010F820184004A8A");
+    QTest::newRow("half 1 start") << 15 << 0x10200u << 0 << QByteArray()
+                                  << QByteArray::fromHex("0008030F01028400868A");
+    QTest::newRow("block start 3F800")
+        << 2 << 0x3F800u << 512 << QByteArray() << QByteArray::fromHex("000A050203F8000282007F5F");
+    QTest::newRow("block end 3FA00, 32")
+        << 4 << 0x3FA00u << 32 << QByteArray() << QByteArray::fromHex("000B030403FA820002200085A5");
+    QTest::newRow("block start 40000")
+        << 2 << 0x40000u << 512 << QByteArray() << QByteArray::fromHex("000B020204820001028200C026");
+    QTest::newRow("block end 40000, 512")
+        << 4 << 0x40000u << 512 << QByteArray() << QByteArray::fromHex("000A8204820001028200CFD6");
     QTest::newRow("512 x FF") << 3 << 0u << 512 << QByteArray(512, '\xFF')
                               << QByteArray::fromHex("001501038300020200FFFFFFFFFFFFFFFF84FF010058E4");
     QTest::newRow("32 x 00") << 3 << 0u << 32 << QByteArray(32, '\0')
                              << QByteArray::fromHex("000A010384000120A1002332");
     // Only the low 24 address bits are written.
-    QTest::newRow("address above 24 bits") << 15 << 0xAB010100u << 0 << QByteArray()
-                                           << QByteArray::fromHex("0008010F820184004A8A");
+    QTest::newRow("address above 24 bits")
+        << 15 << 0xAB010100u << 0 << QByteArray() << QByteArray::fromHex("0008010F820184004A8A");
 }
 
 void tst_image_record::single_records()
@@ -244,8 +251,8 @@ void tst_image_record::single_records()
     QFETCH(QByteArray, data);
     QFETCH(QByteArray, written);
     image::Bytes stream;
-    image::write_record(static_cast<std::uint8_t>(type), address, static_cast<std::uint16_t>(length), span_of(data),
-        stream);
+    image::write_record(
+        static_cast<std::uint8_t>(type), address, static_cast<std::uint16_t>(length), span_of(data), stream);
     QCOMPARE(as_bytes(stream).toHex(' '), written.toHex(' '));
 
     // And the reader gives the fields back.

@@ -27,7 +27,7 @@ namespace {
 
 // Answers the questions of a save as a test tells it to, and remembers what was asked.
 struct ScriptedPrompts : image::SavePrompts {
-    QString file;          // empty: the operator cancels SaveDialog1
+    QString file; // empty: the operator cancels SaveDialog1
     bool overwrite = true; // the answer to "Такой файл существует."
     std::function<void()> while_asking;
     int overwrite_questions = 0;
@@ -224,7 +224,8 @@ void tst_image_save::file_that_cannot_be_created_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
     QTest::newRow("under a plain file") << plain + QStringLiteral("/image.bin") << system_reason(ENOTDIR);
-    QTest::newRow("missing folder") << dir_.filePath(QStringLiteral("no/such/image.bin")) << system_reason(ENOENT);
+    QTest::newRow("missing folder") << dir_.filePath(QStringLiteral("no/such/image.bin"))
+                                    << system_reason(ENOENT);
     QTest::newRow("/proc") << QStringLiteral("/proc/velestra-image.bin") << QString();
 }
 
@@ -356,8 +357,8 @@ void tst_image_save::real_dialogs_ask_once_and_keep_the_old_file_on_cancel()
 
 void tst_image_save::failure_report_names_file_and_reason()
 {
-    const image::FileStatus status{image::FileStatus::cannot_create, QStringLiteral("/media/usb/image.bin"),
-        system_reason(EROFS)};
+    const image::FileStatus status{
+        image::FileStatus::cannot_create, QStringLiteral("/media/usb/image.bin"), system_reason(EROFS)};
     const auto box = image::make_failure_report(nullptr, status);
     QCOMPARE(box->windowTitle(), QStringLiteral("Ошибка"));
     QVERIFY(box->text().contains(QStringLiteral("\"/media/usb/image.bin\"")));

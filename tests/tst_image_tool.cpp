@@ -91,7 +91,9 @@ void tst_image_tool::info_prints_the_contents()
     QVERIFY(r.out.contains(QStringLiteral("word 255: 17\n")));
     QVERIFY(r.out.contains(QStringLiteral("173000: 173000 ")));
     for (int c = 0; c < device::chip_count; ++c) {
-        const QString line = QStringLiteral("  %1  %2").arg(c, 2).arg(device::oct_str(device::bank_checksum(store_->chip(c))), 6);
+        const QString line = QStringLiteral("  %1  %2")
+                                 .arg(c, 2)
+                                 .arg(device::oct_str(device::bank_checksum(store_->chip(c))), 6);
         QVERIFY2(r.out.contains(line + (c == 4 ? QStringLiteral("  all 0xFF\n") : QStringLiteral("\n"))),
             qPrintable(line));
     }
@@ -108,15 +110,18 @@ void tst_image_tool::extract_gives_the_bank_files()
         QCOMPARE(read_all(QDir(into).filePath(QStringLiteral("chip%1.bin").arg(c, 2, 10, QLatin1Char('0')))),
             read_all(bank));
     }
-    QCOMPARE(read_all(QDir(into).filePath(QStringLiteral("setpoints.bin"))), bytes_of(store_->setpoint_block));
+    QCOMPARE(
+        read_all(QDir(into).filePath(QStringLiteral("setpoints.bin"))), bytes_of(store_->setpoint_block));
 }
 
 void tst_image_tool::export_is_read_by_srecord_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("format");
-    QTest::newRow("S-records") << "--srec" << "-motorola";
-    QTest::newRow("Intel HEX") << "--ihex" << "-intel";
+    QTest::newRow("S-records") << "--srec"
+                               << "-motorola";
+    QTest::newRow("Intel HEX") << "--ihex"
+                               << "-intel";
 }
 
 // srec_cat and srec_cmp check every line's checksum and the record counts as they read.
@@ -158,7 +163,8 @@ void tst_image_tool::damaged_input_data()
     QTest::newRow("empty") << QByteArray() << "record 1 at offset 0 (0x0): file ends";
     QTest::newRow("truncated") << good.left(24000) << "truncated record";
     QTest::newRow("bad CRC") << bad_crc << "record 1551 at offset 24267 (0x5ECB): bad CRC";
-    QTest::newRow("bytes after the end") << good + "xyz" << "record 1552 at offset 24275";
+    QTest::newRow("bytes after the end") << good + "xyz"
+                                         << "record 1552 at offset 24275";
     QTest::newRow("noise") << QByteArray(5000, '\x5A') << "record 1 at offset 0 (0x0): truncated record";
 }
 
@@ -170,7 +176,8 @@ void tst_image_tool::damaged_input()
     write_bytes(path, bytes);
     for (const QStringList &args : {QStringList{QStringLiteral("info"), path},
              QStringList{QStringLiteral("extract"), path, dir_.filePath(QStringLiteral("never"))},
-             QStringList{QStringLiteral("export"), path, QStringLiteral("--srec"), dir_.filePath(QStringLiteral("never.srec"))}}) {
+             QStringList{QStringLiteral("export"), path, QStringLiteral("--srec"),
+                 dir_.filePath(QStringLiteral("never.srec"))}}) {
         const Run r = tool(args);
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(says), qPrintable(r.err));

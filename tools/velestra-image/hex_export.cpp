@@ -32,10 +32,14 @@ private:
     std::uint8_t sum_ = 0;
 };
 
-std::uint8_t lo(std::size_t v) { return static_cast<std::uint8_t>(v); }
+std::uint8_t lo(std::size_t v)
+{
+    return static_cast<std::uint8_t>(v);
+}
 
 // S-record: count, address and data, then the ones' complement of their sum.
-QByteArray srec(const char *type, std::uint32_t address, int address_bytes, std::span<const std::uint8_t> data)
+QByteArray srec(
+    const char *type, std::uint32_t address, int address_bytes, std::span<const std::uint8_t> data)
 {
     Line line(type);
     line.byte(static_cast<std::uint8_t>(address_bytes + data.size() + 1));
@@ -50,7 +54,11 @@ QByteArray srec(const char *type, std::uint32_t address, int address_bytes, std:
 QByteArray ihex(std::uint8_t type, std::uint16_t address, std::span<const std::uint8_t> data)
 {
     Line line(":");
-    line.byte(static_cast<std::uint8_t>(data.size())).byte(lo(address >> 8u)).byte(lo(address)).byte(type).bytes(data);
+    line.byte(static_cast<std::uint8_t>(data.size()))
+        .byte(lo(address >> 8u))
+        .byte(lo(address))
+        .byte(type)
+        .bytes(data);
     line.byte(static_cast<std::uint8_t>(-line.sum()));
     return line.text() + '\n';
 }
@@ -64,7 +72,8 @@ QByteArray to_srec(std::span<const std::uint8_t> bytes)
     QByteArray out = srec("S0", 0, 2, header);
     std::uint32_t records = 0;
     for (std::size_t at = 0; at < bytes.size(); at += per_line, ++records)
-        out += srec("S2", static_cast<std::uint32_t>(at), 3, bytes.subspan(at, std::min(per_line, bytes.size() - at)));
+        out += srec("S2", static_cast<std::uint32_t>(at), 3,
+            bytes.subspan(at, std::min(per_line, bytes.size() - at)));
     if (records <= 0xFFFF)
         out += srec("S5", records, 2, {});
     out += srec("S8", 0, 3, {});
@@ -80,7 +89,8 @@ QByteArray to_ihex(std::span<const std::uint8_t> bytes)
             const std::uint8_t upper[] = {lo(at >> 24), lo(at >> 16)};
             out += ihex(0x04, 0, upper);
         }
-        out += ihex(0x00, static_cast<std::uint16_t>(at), bytes.subspan(at, std::min(per_line, bytes.size() - at)));
+        out += ihex(
+            0x00, static_cast<std::uint16_t>(at), bytes.subspan(at, std::min(per_line, bytes.size() - at)));
     }
     out += ihex(0x01, 0, {});
     return out;

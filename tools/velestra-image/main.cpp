@@ -114,8 +114,8 @@ void print_info(const image::ImageContents &image)
         const auto chip = image.chip(c);
         const bool erased = std::all_of(chip.begin(), chip.end(), [](std::uint8_t b) { return b == 0xFF; });
         out() << "  " << QString::number(c).rightJustified(2) << "  "
-              << device::oct_str(device::bank_checksum(chip)).rightJustified(6) << (erased ? "  all 0xFF" : "")
-              << '\n';
+              << device::oct_str(device::bank_checksum(chip)).rightJustified(6)
+              << (erased ? "  all 0xFF" : "") << '\n';
     }
     out().flush();
 }
