@@ -31,7 +31,7 @@ public:
     virtual void report_failure(QWidget *parent, const FileStatus &status) = 0;
 };
 
-// The real dialogs. The window keeps one for both saves, so SaveDialog1 opens where it was last left.
+// The real dialogs. SaveDialog1 opens where the last save left it, as one dialog serving both saves.
 class DialogPrompts : public SavePrompts {
 public:
     QString choose_file(QWidget *parent) override;
@@ -42,14 +42,19 @@ private:
     QString last_file_;
 };
 
+// The program's one set of real dialogs, shared by both saves.
+SavePrompts &dialog_prompts();
+
 enum class SaveOutcome { saved, cancelled, failed };
 
 // Saves the full image file of store; sets header words 16 and 255 in it.
-SaveOutcome SpeedButton3Click(QWidget *parent, device::DeviceStore &store, SavePrompts &prompts);
+SaveOutcome SpeedButton3Click(
+    QWidget *parent, device::DeviceStore &store, SavePrompts &prompts = dialog_prompts());
 
 // Saves the raw bank file of chip (tag AND 0xF). The window calls it only for a tag that a present
 // memory map cell carries.
-SaveOutcome N3Click(QWidget *parent, const device::DeviceStore &store, int tag, SavePrompts &prompts);
+SaveOutcome N3Click(
+    QWidget *parent, const device::DeviceStore &store, int tag, SavePrompts &prompts = dialog_prompts());
 
 // The dialogs themselves, unopened: "bin" as default extension, the filter "Двоичный файл (*.bin)",
 // and no overwrite question of Qt's own, since the save asks its own.

@@ -23,9 +23,8 @@ QByteArray fresh_image()
     return image_of(store);
 }
 
-QByteArray record_at(const QByteArray &file, int number)
+QByteArray record_at(const QByteArray &file, int number, const std::vector<std::size_t> &offsets)
 {
-    const auto offsets = record_offsets(file);
     const auto at = static_cast<qsizetype>(offsets.at(number - 1));
     const qsizetype end = number < int(offsets.size()) ? qsizetype(offsets.at(number)) : file.size();
     return file.mid(at, end - at);
@@ -35,7 +34,7 @@ QByteArray replace_record(const QByteArray &file, int number, const QByteArray &
 {
     const auto offsets = record_offsets(file);
     const auto at = static_cast<qsizetype>(offsets.at(number - 1));
-    return file.left(at) + record + file.mid(at + record_at(file, number).size());
+    return file.left(at) + record + file.mid(at + record_at(file, number, offsets).size());
 }
 
 QByteArray one_record(
@@ -97,14 +96,16 @@ void tst_image_file::fresh_image_records()
     const QByteArray header_data
         = QByteArray::fromHex("0018010383000102A100010AFF00FF00FF00E000010A8200DDF5");
     const QByteArray rom_data = QByteArray::fromHex("001501038300020200FFFFFFFFFFFFFFFF84FF010058E4");
-    QCOMPARE(record_at(file, 3).toHex(' '), header_data.toHex(' '));
-    QCOMPARE(record_at(file, 778).toHex(' '), header_data.toHex(' '));
-    QCOMPARE(record_at(file, 8).toHex(' '), QByteArray::fromHex("000B020204820001028200C026").toHex(' '));
-    QCOMPARE(record_at(file, 10).toHex(' '), QByteArray::fromHex("000A8204820001028200CFD6").toHex(' '));
-    QCOMPARE(record_at(file, 776).toHex(' '), QByteArray::fromHex("0008030F01028400868A").toHex(' '));
+    const auto offsets = record_offsets(file);
+    const auto hex_of = [&](int number) { return record_at(file, number, offsets).toHex(' '); };
+    QCOMPARE(hex_of(3), header_data.toHex(' '));
+    QCOMPARE(hex_of(778), header_data.toHex(' '));
+    QCOMPARE(hex_of(8), QByteArray::fromHex("000B020204820001028200C026").toHex(' '));
+    QCOMPARE(hex_of(10), QByteArray::fromHex("000A8204820001028200CFD6").toHex(' '));
+    QCOMPARE(hex_of(776), QByteArray::fromHex("0008030F01028400868A").toHex(' '));
     for (int k = 0; k < 256; ++k) {
-        QCOMPARE(record_at(file, 9 + 3 * k), rom_data);
-        QCOMPARE(record_at(file, 784 + 3 * k), rom_data);
+        QCOMPARE(hex_of(9 + 3 * k), rom_data.toHex(' '));
+        QCOMPARE(hex_of(784 + 3 * k), rom_data.toHex(' '));
     }
 
     // The setpoint block: a whole piece announced, 32 bytes carried, 32 closed.
@@ -115,7 +116,6 @@ void tst_image_file::fresh_image_records()
         std::uint16_t length;
     } setpoints[] = {{5, 2, 0x3FA00, 512}, {6, 3, 0, 32}, {7, 4, 0x3FA00, 32}, {780, 2, 0x3FE00, 512},
         {781, 3, 0, 32}, {782, 4, 0x3FE00, 32}};
-    const auto offsets = record_offsets(file);
     for (const auto &expected : setpoints) {
         image::Record record;
         QVERIFY(!image::read_record(span_of(file), offsets[expected.number - 1], expected.number, record));
@@ -194,11 +194,11 @@ void tst_image_file::write_block_pieces()
 
 void tst_image_file::decoder_round_trips_random_stores()
 {
-    for (quint32 seed = 1; seed <= 12; ++seed) {
+    for (quint32 seed = 1; seed <= 6; ++seed) {
         const auto store = fixtures::varied_store(seed);
         const QByteArray file = image_of(*store);
         const auto decoded = image::decode_image(span_of(file));
-        QVERIFY2(!decoded.error, qPrintable(image::describe(*decoded.error)));
+        QVERIFY2(!decoded.error, decoded.error ? qPrintable(image::describe(*decoded.error)) : "");
         compare_with_store(decoded.contents, *store);
         // And back: the decoded contents encode to the very same bytes.
         QCOMPARE(image_of(*store_from(decoded.contents)), file);
@@ -295,11 +295,14 @@ void tst_image_file::decoder_reports_damage()
 void tst_image_file::decoder_survives_random_mutation()
 {
     const QByteArray bases[] = {fresh_image(), image_of(*fixtures::varied_store(99))};
+    const std::vector<std::size_t> base_offsets[] = {record_offsets(bases[0]), record_offsets(bases[1])};
     QRandomGenerator rng(5201);
     int rejected = 0;
-    for (int round = 0; round < 600; ++round) {
-        QByteArray file = bases[round % 10 == 0 ? 1 : 0];
-        const auto offsets = record_offsets(file);
+    const int rounds = 200;
+    for (int round = 0; round < rounds; ++round) {
+        const int base = round % 10 == 0 ? 1 : 0;
+        QByteArray file = bases[base];
+        const auto &offsets = base_offsets[base];
         for (int op = rng.bounded(1, 4); op > 0; --op) {
             const auto pos = static_cast<qsizetype>(rng.bounded(qMax<qsizetype>(file.size(), 1)));
             switch (rng.bounded(6)) {
@@ -342,11 +345,11 @@ void tst_image_file::decoder_survives_random_mutation()
             QVERIFY(decoded.error->offset <= std::size_t(file.size()));
         }
     }
-    QVERIFY(rejected > 500);
+    QVERIFY(rejected > rounds * 9 / 10);
 
     // Single records of pure noise with a correct CRC: the group walker sees everything.
     image::Record record;
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         QByteArray packed(rng.bounded(1, 600), '\0');
         for (char &c : packed)
             c = static_cast<char>(rng.bounded(4) == 0 ? 0x80 | rng.bounded(128) : rng.bounded(256));

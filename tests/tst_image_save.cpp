@@ -314,7 +314,7 @@ void tst_image_save::dialogs_are_set_up_as_the_window_shows_them()
     QCOMPARE(box->icon(), QMessageBox::NoIcon);
 }
 
-// Through the real SaveDialog1 and the real question: the dialog gets a name without the
+// Through the real SaveDialog1 and the real question, as the window calls the save: the dialog gets a name without the
 // extension, the question comes once (Qt's own is off) and Escape answers Cancel; then Return
 // answers OK, the default.
 void tst_image_save::real_dialogs_ask_once_and_keep_the_old_file_on_cancel()
@@ -323,7 +323,6 @@ void tst_image_save::real_dialogs_ask_once_and_keep_the_old_file_on_cancel()
     const QByteArray old("old");
     write_old_file(path, old);
     device::DeviceStore store;
-    image::DialogPrompts prompts;
 
     auto choose = [&](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
@@ -342,14 +341,14 @@ void tst_image_save::real_dialogs_ask_once_and_keep_the_old_file_on_cancel()
 
     {
         ModalScript script({choose, press(Qt::Key_Escape)});
-        QCOMPARE(image::SpeedButton3Click(nullptr, store, prompts), image::SaveOutcome::cancelled);
+        QCOMPARE(image::SpeedButton3Click(nullptr, store), image::SaveOutcome::cancelled);
         QCOMPARE(script.seen.size(), 2);
         QCOMPARE(script.seen.last(), QStringLiteral("Предупреждение"));
         QCOMPARE(read_all(path), old);
     }
     {
         ModalScript script({choose, press(Qt::Key_Return)});
-        QCOMPARE(image::SpeedButton3Click(nullptr, store, prompts), image::SaveOutcome::saved);
+        QCOMPARE(image::SpeedButton3Click(nullptr, store), image::SaveOutcome::saved);
         QCOMPARE(script.seen.size(), 2);
         QCOMPARE(read_all(path).size(), 24275);
     }
