@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using fixtures::bytes_of;
 using fixtures::span_of;
@@ -107,6 +108,7 @@ private slots:
     void file_that_cannot_be_created_data();
     void file_that_cannot_be_created();
     void failed_write_leaves_the_old_file();
+    void read_only_folder_keeps_the_old_file();
     void full_device_reports_its_reason();
     void dialogs_are_set_up_as_the_window_shows_them();
     void real_dialogs_ask_once_and_keep_the_old_file_on_cancel();
@@ -279,6 +281,25 @@ void tst_image_save::failed_write_leaves_the_old_file()
     QCOMPARE(QDir(here.path()).entryList(QDir::Files), QStringList{QStringLiteral("image.bin")});
 }
 
+void tst_image_save::read_only_folder_keeps_the_old_file()
+{
+    if (geteuid() == 0)
+        QSKIP("root writes into read-only folders; the cases above stand in for it");
+    QTemporaryDir here;
+    const QString path = here.filePath(QStringLiteral("image.bin"));
+    write_old_file(path, "old");
+    QVERIFY(QFile::setPermissions(here.path(), QFile::ReadOwner | QFile::ExeOwner));
+    device::DeviceStore store;
+    ScriptedPrompts prompts;
+    prompts.file = path;
+    const auto outcome = image::SpeedButton3Click(nullptr, store, prompts);
+    QFile::setPermissions(here.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(outcome, image::SaveOutcome::failed);
+    QCOMPARE(prompts.failures.first().file_name, path);
+    QVERIFY(!prompts.failures.first().reason.isEmpty());
+    QCOMPARE(read_all(path), QByteArray("old"));
+}
+
 void tst_image_save::full_device_reports_its_reason()
 {
     const QString full = QStringLiteral("/dev/full");
@@ -314,8 +335,8 @@ void tst_image_save::dialogs_are_set_up_as_the_window_shows_them()
     QCOMPARE(box->icon(), QMessageBox::NoIcon);
 }
 
-// Through the real SaveDialog1 and the real question, as the window calls the save: the dialog gets a name without the
-// extension, the question comes once (Qt's own is off) and Escape answers Cancel; then Return
+// Through the real SaveDialog1 and the real question, as the window calls the save: the dialog gets a name
+// without the extension, the question comes once (Qt's own is off) and Escape answers Cancel; then Return
 // answers OK, the default.
 void tst_image_save::real_dialogs_ask_once_and_keep_the_old_file_on_cancel()
 {
