@@ -1,5 +1,6 @@
 #include "serial/comport.h"
 
+#include <QDeadlineTimer>
 #include <QSerialPortInfo>
 
 #include <algorithm>
@@ -91,11 +92,21 @@ void ComPort::discard_pending(int msecs)
 {
     if (!port_.isOpen())
         return;
-    if (port_.bytesAvailable() == 0)
-        port_.waitForReadyRead(msecs);
-    port_.clearError();
+    wait_for_bytes(1, msecs);
     std::uint8_t chunk[read_chunk];
     read(chunk, read_chunk);
+}
+
+bool ComPort::wait_for_bytes(qint64 count, int msecs)
+{
+    const QDeadlineTimer deadline(msecs);
+    while (port_.isOpen() && port_.bytesAvailable() < count) {
+        if (!port_.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            break;
+    }
+    // A wait that ran out is no fault of the port.
+    port_.clearError();
+    return port_.isOpen() && port_.bytesAvailable() >= count;
 }
 
 int ComPort::read(std::uint8_t *buffer, int max)

@@ -45,6 +45,11 @@ public:
     // up to one chunk of what arrived: the board's chatter from before the open.
     void discard_pending(int msecs);
 
+    // Waits at most `msecs` until `count` bytes have arrived and wait to be
+    // read; true when they have. Never called from the poll tick, which must
+    // not wait: for start-up and for a board played by a test.
+    bool wait_for_bytes(qint64 count, int msecs);
+
     bool is_open() const override { return recorded_open_; }
     int read(std::uint8_t *buffer, int max) override;
     void write_byte(std::uint8_t byte) override;
