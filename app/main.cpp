@@ -4,6 +4,13 @@
 #include "app/status_bar.h"
 #include "app/terminal_scaling.h"
 #include "app/terminal_view.h"
+#include "app/window_transfer_view.h"
+#include "device/device_store.h"
+#include "device/mem_map_view.h"
+#include "device/setpoint_view.h"
+#include "image/save_actions.h"
+#include "odt/read_operations.h"
+#include "odt/transfer_engine.h"
 #include "serial/comport.h"
 #include "terminal/key_table.h"
 
@@ -13,8 +20,6 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
-#include <QPainter>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -50,33 +55,11 @@ QFrame *bordered_panel(QWidget *parent)
     return panel;
 }
 
-// The save button's picture: a blue floppy disk, 24 x 24.
-QPixmap floppy_picture()
-{
-    QPixmap picture(24, 24);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    const QColor blue(0, 64, 192);
-    p.setPen(QColor(0, 32, 96));
-    p.setBrush(blue);
-    p.drawPolygon(QPolygon({QPoint(2, 2), QPoint(19, 2), QPoint(21, 4), QPoint(21, 21), QPoint(2, 21)}));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(200, 200, 200));
-    p.drawRect(7, 3, 10, 6); // the shutter
-    p.setBrush(blue);
-    p.drawRect(13, 4, 2, 4);
-    p.setBrush(Qt::white);
-    p.drawRect(5, 12, 14, 9); // the label
-    p.setPen(QColor(128, 128, 160));
-    for (int y = 14; y <= 19; y += 2)
-        p.drawLine(7, y, 16, y);
-    return picture;
-}
-
 } // namespace
 
 TForm1::TForm1(const QStringList &arguments, PortLister lister)
     : options_(app::parse_command_line(arguments))
+    , save_prompts_(&image::dialog_prompts())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Велестра"));
@@ -88,6 +71,10 @@ TForm1::TForm1(const QStringList &arguments, PortLister lister)
     resize(client_width, client_height);
     setMinimumSize(client_width, client_height);
     build_layout();
+    transfer_view_ = std::make_unique<app::WindowTransferView>(*this);
+    engine_ = std::make_unique<odt::TransferEngine>(
+        serial::port_handle(), *transfer_view_, device::device_store(), odt::odt_scripts());
+    connect_operations();
     FormCreate(lister);
     qApp->installEventFilter(this);
 }
@@ -120,11 +107,6 @@ void TForm1::build_layout()
     Timer1->setInterval(poll_interval_ms);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
-    PopupMenu1 = new QMenu(this);
-    N1 = PopupMenu1->addAction(QStringLiteral("Считать содержимое банка"));
-    N2 = PopupMenu1->addAction(QStringLiteral("Расчитать контрольную сумму банка в ЧПУ"));
-    N3 = PopupMenu1->addAction(QStringLiteral("Сохранить содержимое банка в файл"));
-
     QResizeEvent initial(size(), size());
     resizeEvent(&initial);
 }
@@ -135,12 +117,12 @@ void TForm1::build_tool_pages()
     SpeedButton3 = new QToolButton(Panel5);
     SpeedButton3->setAutoRaise(true);
     SpeedButton3->setGeometry(3, 4, 35, 33);
-    SpeedButton3->setIcon(QIcon(floppy_picture()));
+    SpeedButton3->setIcon(image::floppy_icon());
     SpeedButton3->setIconSize(QSize(24, 24));
 
     PageControl1 = new QTabWidget(Panel2);
-    TabSheet1 = new QWidget;
-    TabSheet2 = new QWidget;
+    TabSheet1 = new device::MemMapView;
+    TabSheet2 = new device::SetpointView;
     PageControl1->addTab(TabSheet1, QStringLiteral("Математическое обеспечение"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Блок уставок"));
     PageControl1->setCurrentIndex(0);
@@ -224,11 +206,52 @@ void TForm1::FormCreate(const PortLister &lister)
     serial::port_handle().set_lost_handler([this](const QString &reason) { port_lost(reason); });
     ComboBox1Change();
 
-    N3->setVisible(options_.bank_file);
+    // The cells were wired to their slots when the map was built.
+    device::device_store().reset_rom_state();
+    TabSheet1->show_mem_config(0);
+    TabSheet1->set_bank_file_item_visible(options_.bank_file);
     Panel3Resize();
     // Typing starts on the screen, not in the port chooser, where a letter
     // would pick another port.
     Memo1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::connect_operations()
+{
+    odt::TransferEngine &engine = *engine_;
+    connect(TabSheet1, &device::MemMapView::N1Click, this, [&engine](int tag) { odt::N1Click(engine, tag); });
+    connect(TabSheet1, &device::MemMapView::N2Click, this,
+        [this, &engine](int tag) { odt::N2Click(engine, tag, port_open()); });
+    connect(TabSheet1, &device::MemMapView::N3Click, this, &TForm1::N3Click);
+    connect(TabSheet1, &device::MemMapView::SpeedButton4Click, this,
+        [this, &engine] { odt::SpeedButton4Click(engine, port_open()); });
+    connect(TabSheet1, &device::MemMapView::configuration_selected, this, [this, &engine] {
+        // The running read's chip may no longer be on the map: the read ends here.
+        engine.end_transfer();
+        Memo1->setFocus(Qt::OtherFocusReason);
+    });
+    connect(TabSheet2, &device::SetpointView::SpeedButton2Click, this,
+        [this, &engine] { odt::SpeedButton2Click(engine, port_open()); });
+    connect(TabSheet2, &device::SetpointView::SpeedButton1Click, this,
+        [this, &engine] { odt::SpeedButton1Click(engine, port_open()); });
+    connect(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
+}
+
+bool TForm1::port_open() const
+{
+    return serial::port_handle().is_open();
+}
+
+void TForm1::SpeedButton3Click()
+{
+    image::SpeedButton3Click(this, device::device_store(), *save_prompts_);
+}
+
+void TForm1::N3Click(int tag)
+{
+    if (device::slot_with_tag(TabSheet1->cell_tags(), tag) < 0)
+        return;
+    image::N3Click(this, device::device_store(), tag, *save_prompts_);
 }
 
 void TForm1::ComboBox1Change()
@@ -292,9 +315,8 @@ serial::ByteLink &TForm1::link() const
 void TForm1::Timer1Timer()
 {
     const int count = link().read(cur_char.data(), static_cast<int>(cur_char.size()));
-    if (count > 0)
-        put_to_screen(cur_char.data(), count);
-    // The rest of the tick, the transfer engine's, follows the read.
+    // The engine routes the bytes (screen, nowhere, store) and types the next one.
+    engine_->tick(cur_char.data(), count);
 }
 
 void TForm1::put_to_screen(const std::uint8_t *bytes, int count)

@@ -3,9 +3,10 @@
 // the bottom. It owns the run-time state and the 50 ms poll timer that drives
 // all traffic with the board; the logic it calls lives in the core library.
 //
-// Later parts plug in here: the memory map goes into TabSheet1, the setpoint
-// view into TabSheet2, the save command onto SpeedButton3, the cell menu's
-// handlers onto N1..N3, and the transfer engine into Timer1Timer after the read.
+// The tab pages are the memory map (TabSheet1, with the cell menu) and the
+// setpoint view (TabSheet2). Their buttons and menu items start the read
+// operations and the saves; every tick hands what the port delivered to the
+// one transfer engine, which types the scripts and routes the board's bytes.
 #pragma once
 
 #include "app/command_line.h"
@@ -17,13 +18,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
-class QAction;
 class QComboBox;
 class QFrame;
 class QKeyEvent;
 class QLabel;
-class QMenu;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -32,7 +32,21 @@ namespace app {
 class PortLamp;
 class StatusBar;
 class TerminalView;
+class WindowTransferView;
 } // namespace app
+
+namespace device {
+class MemMapView;
+class SetpointView;
+} // namespace device
+
+namespace image {
+class SavePrompts;
+} // namespace image
+
+namespace odt {
+class TransferEngine;
+} // namespace odt
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -57,6 +71,13 @@ public:
 
     const terminal::Screen &terminal_screen() const { return screen_; }
 
+    // The transfer engine that the ticks drive, over the program's port and store.
+    odt::TransferEngine &engine() const { return *engine_; }
+
+    // The file name dialog, the overwrite question and the failure report of
+    // both saves: the real dialogs unless a test answers them.
+    void set_save_prompts(image::SavePrompts &prompts) { save_prompts_ = &prompts; }
+
     // The receive buffer of the poll tick: only what the tick's read delivered is valid.
     std::array<std::uint8_t, 1024> cur_char{};
 
@@ -65,8 +86,8 @@ public:
     QFrame *Panel5;
     QToolButton *SpeedButton3;
     QTabWidget *PageControl1;
-    QWidget *TabSheet1;
-    QWidget *TabSheet2;
+    device::MemMapView *TabSheet1;
+    device::SetpointView *TabSheet2;
     QFrame *Panel3;
     QFrame *Panel4;
     QLabel *Label2;
@@ -76,15 +97,13 @@ public:
     QLabel *Label1;
     QComboBox *ComboBox1;
     QTimer *Timer1;
-    QMenu *PopupMenu1;
-    QAction *N1;
-    QAction *N2;
-    QAction *N3;
 
 public slots:
     void ComboBox1Change();
     void Timer1Timer();
     void Panel3Resize();
+    void SpeedButton3Click();
+    void N3Click(int tag);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -96,6 +115,8 @@ private:
     void build_layout();
     void build_terminal_area();
     void build_tool_pages();
+    void connect_operations();
+    bool port_open() const;
     void FormCreate(const PortLister &lister);
     void FormClose();
     void FormKeyDown(QKeyEvent *event);
@@ -103,5 +124,8 @@ private:
 
     app::CommandLine options_;
     terminal::Screen screen_;
+    std::unique_ptr<app::WindowTransferView> transfer_view_;
+    std::unique_ptr<odt::TransferEngine> engine_;
+    image::SavePrompts *save_prompts_;
     bool centred_ = false;
 };
