@@ -63,7 +63,11 @@ TForm1::TForm1(const QStringList &arguments, PortLister lister)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Велестра"));
-    setFont(font_px(QStringLiteral("MS Sans Serif"), 11));
+    QFont window_font = font_px(QStringLiteral("MS Sans Serif"), 11);
+    // Where MS Sans Serif is missing, a face as narrow keeps the captions of the
+    // memory map inside their boxes and the page numbers under their columns.
+    window_font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
+    setFont(window_font);
     QPalette face = palette();
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     setPalette(face);
