@@ -1,0 +1,72 @@
+// The board's processor: a PDP-11 of the К1801ВМ2 / LSI-11 class with EIS
+// (MUL, DIV, ASH, ASHC) and no floating point. It sees the board only through
+// sim::Bus. The console ODT works on it while it is stopped: it reads and
+// writes the registers and PS, then calls run() again.
+#pragma once
+
+#include "sim/bus.h"
+
+#include <array>
+#include <cstdint>
+
+namespace sim {
+
+// Why run() returned.
+enum class Stop {
+    Budget,         // executed the number of instructions asked for
+    Halt,           // HALT executed; PC is the address after it
+    DoubleBusError, // bus error while pushing a trap frame or reading a vector
+    Wait,           // WAIT, and no interrupt can be taken; run() again resumes the wait
+};
+
+class Cpu {
+public:
+    static constexpr int sp = 6;
+    static constexpr int pc = 7;
+
+    static constexpr std::uint16_t psw_c = 01;
+    static constexpr std::uint16_t psw_v = 02;
+    static constexpr std::uint16_t psw_z = 04;
+    static constexpr std::uint16_t psw_n = 010;
+    static constexpr std::uint16_t psw_t = 020;
+    static constexpr std::uint16_t psw_priority = 0200; // set: no device interrupts
+
+    explicit Cpu(Bus &bus);
+
+    // Power-up: R0-R7 and PS cleared, no pending interrupts, not waiting, bus reset.
+    void power_up();
+
+    // Executes up to max_instructions; a trap or interrupt taken counts as one.
+    Stop run(std::uint64_t max_instructions);
+    Stop step() { return run(1); }
+    std::uint64_t instructions() const { return instructions_; } // since construction
+
+    std::uint16_t reg(int n) const { return r_[static_cast<unsigned>(n) & 7]; }
+    void set_reg(int n, std::uint16_t value) { r_[static_cast<unsigned>(n) & 7] = value; }
+    std::uint16_t psw() const { return psw_; }
+    void set_psw(std::uint16_t value) { psw_ = value & 0377; }
+    bool waiting() const { return waiting_; }
+
+    // Device interrupt request lines (the console: receiver 060, transmitter
+    // 064, priority 4). A request stands until the processor takes it or the
+    // device withdraws it. With PS bit 7 clear, the highest priority, then the
+    // lowest vector, is taken between instructions. RESET drops every request.
+    void request_interrupt(std::uint16_t vector, int priority);
+    void cancel_interrupt(std::uint16_t vector);
+
+private:
+    struct Request {
+        std::uint16_t vector;
+        int priority;
+    };
+
+    Bus &bus_;
+    std::array<std::uint16_t, 8> r_ {};
+    std::uint16_t psw_ = 0;
+    bool waiting_ = false;
+    std::uint64_t instructions_ = 0;
+    std::array<Request, 8> requests_ {};
+    int request_count_ = 0;
+};
+
+} // namespace sim
