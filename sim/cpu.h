@@ -36,7 +36,8 @@ public:
     // Power-up: R0-R7 and PS cleared, no pending interrupts, not waiting, bus reset.
     void power_up();
 
-    // Executes up to max_instructions; a trap or interrupt taken counts as one.
+    // Executes up to max_instructions (an interrupt taken between them is not
+    // counted); stops early on HALT, WAIT or a double bus error.
     Stop run(std::uint64_t max_instructions);
     Stop step() { return run(1); }
     std::uint64_t instructions() const { return instructions_; } // since construction
@@ -60,10 +61,48 @@ private:
         int priority;
     };
 
+    Stop execute(std::uint16_t ir);
+    Stop execute_misc(std::uint16_t ir);
+    Stop execute_control(std::uint16_t ir);
+    Stop execute_branch_trap(std::uint16_t ir);
+    void execute_single_word(unsigned op, unsigned dd);
+    void execute_single_byte(unsigned op, unsigned dd);
+    void execute_double_word(unsigned op, unsigned ss, unsigned dd);
+    void execute_double_byte(unsigned op, unsigned ss, unsigned dd);
+    Stop execute_eis(std::uint16_t ir);
+    void divide(unsigned reg, std::uint16_t divisor);
+    void shift(unsigned reg, std::uint16_t count);
+    void shift_combined(unsigned reg, std::uint16_t count);
+
+    bool trap(std::uint16_t vector);
+    bool take_interrupt();
+    int interrupt_ready() const;
+
+    std::uint16_t fetch();
+    std::uint16_t address_word(unsigned spec);
+    std::uint16_t address_byte(unsigned spec);
+    std::uint16_t source_word(unsigned spec);
+    std::uint8_t source_byte(unsigned spec);
+    void store_word(unsigned spec, std::uint16_t value);
+    void store_byte(unsigned spec, std::uint8_t value);
+    template<typename Op> void modify_word(unsigned spec, Op op);
+    template<typename Op> void modify_byte(unsigned spec, Op op);
+    void push(std::uint16_t value);
+    std::uint16_t pop();
+
+    std::uint16_t read_word(std::uint16_t address);
+    std::uint8_t read_byte(std::uint16_t address);
+    void write_word(std::uint16_t address, std::uint16_t value);
+    void write_byte(std::uint16_t address, std::uint8_t value);
+
+    void set_cc(unsigned cc) { psw_ = static_cast<std::uint16_t>((psw_ & ~017u) | cc); }
+    unsigned carry() const { return psw_ & psw_c; }
+
     Bus &bus_;
     std::array<std::uint16_t, 8> r_ {};
     std::uint16_t psw_ = 0;
     bool waiting_ = false;
+    bool trace_ = false; // trace trap due after the current instruction
     std::uint64_t instructions_ = 0;
     std::array<Request, 8> requests_ {};
     int request_count_ = 0;
