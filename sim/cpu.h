@@ -61,6 +61,11 @@ private:
         int priority;
     };
 
+    Stop finish(std::uint64_t executed, Stop stop)
+    {
+        instructions_ += executed;
+        return stop;
+    }
     Stop execute(std::uint16_t ir);
     Stop execute_misc(std::uint16_t ir);
     Stop execute_control(std::uint16_t ir);
