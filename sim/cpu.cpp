@@ -945,8 +945,8 @@ void Cpu::divide(unsigned reg, std::uint16_t divisor)
         return;
     }
     r_[reg] = w(static_cast<unsigned>(quotient));
-    r_[reg | 1] = w(static_cast<unsigned>(remainder));
-    set_cc(nz_word(r_[reg]));
+    r_[reg | 1] = w(static_cast<unsigned>(remainder)); // R odd: the remainder is what stays
+    set_cc(nz_word(w(static_cast<unsigned>(quotient))));
 }
 
 namespace {

@@ -296,6 +296,7 @@ void tst_cpu::instruction_data()
     QTest::newRow("DIV negative dividend") << "R0=177777 R1=177771 R2=2" << "071002" << 1
                                            << "R0=177775 R1=177777 PS=10";
     QTest::newRow("DIV negative divisor") << "R0=0 R1=7 R2=177776" << "071002" << 1 << "R0=177775 R1=1 PS=10";
+    QTest::newRow("DIV odd register flags from quotient") << "R1=1 R2=177774" << "071102" << 1 << "R1=1 PS=10";
     QTest::newRow("DIV zero divisor") << "R0=1 R1=2 R2=0 PS=10" << "071002" << 1 << "R0=1 R1=2 PS=7";
     QTest::newRow("DIV overflow") << "R0=1 R1=0 R2=1" << "071002" << 1 << "R0=1 R1=0 PS=2";
     QTest::newRow("DIV overflow negative") << "R0=177777 R1=0 R2=1" << "071002" << 1 << "R0=177777 R1=0 PS=12";
