@@ -202,17 +202,17 @@ Stop Cpu::run(std::uint64_t max_instructions)
     for (;;) {
         try {
             while (done < max_instructions) {
-                if (request_count_ != 0 && !(psw_ & psw_priority)) [[unlikely]] {
-                    if (!take_interrupt())
+                bool traced = false;
+                if ((request_count_ | (psw_ & psw_t)) != 0) [[unlikely]] {
+                    if (request_count_ != 0 && !(psw_ & psw_priority) && !take_interrupt())
                         return finish(done, Stop::DoubleBusError);
+                    traced = trace_ = (psw_ & psw_t) != 0;
                 }
-                trace_ = (psw_ & psw_t) != 0;
                 ++done; // a fetch that faults counts too
-                const u16 ir = fetch();
-                const Stop stop = execute(ir);
+                const Stop stop = execute(fetch());
                 if (stop != Stop::Budget) [[unlikely]]
                     return finish(done, stop);
-                if (trace_) [[unlikely]] {
+                if (traced && trace_) [[unlikely]] { // RTI and RTT see to their own trace
                     trace_ = false;
                     if (!trap(vector_breakpoint))
                         return finish(done, Stop::DoubleBusError);
@@ -551,11 +551,13 @@ Stop Cpu::execute_misc(std::uint16_t ir)
             return Stop::Budget;
         waiting_ = true;
         return Stop::Wait;
-    case 2: // RTI
-    case 6: // RTT
+    case 2: // RTI: into a traced program, the trace trap comes at once
+    case 6: // RTT: only after the program's first instruction
         r_[pc] = pop();
         psw_ = pop() & 0377;
-        trace_ = ir == 2 && (psw_ & psw_t);
+        trace_ = false;
+        if (ir == 2 && (psw_ & psw_t))
+            return trap(vector_breakpoint) ? Stop::Budget : Stop::DoubleBusError;
         return Stop::Budget;
     case 3: // BPT
         return trap(vector_breakpoint) ? Stop::Budget : Stop::DoubleBusError;
