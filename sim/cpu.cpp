@@ -9,8 +9,13 @@
 // first, then IR<11:6>, as the octal fields fall.
 #include "sim/cpu.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
+
+// The handful of functions every instruction passes through, folded into their
+// callers so that a RAM access is a page lookup and a load.
+#define hot_path [[gnu::always_inline]] inline
 
 namespace sim {
 
@@ -43,6 +48,34 @@ constexpr u16 sign_extend(u8 v) { return w(static_cast<std::int16_t>(static_cast
 constexpr unsigned nz_word(u16 v) { return ((v & 0100000) ? cc_n : 0) | (v == 0 ? cc_z : 0); }
 constexpr unsigned nz_byte(u8 v) { return ((v & 0200) ? cc_n : 0) | (v == 0 ? cc_z : 0); }
 constexpr unsigned flag(bool set, unsigned cc) { return set ? cc : 0; }
+
+// Branch conditions by IR<15> and IR<10:8>: BR BNE BEQ BGE BLT BGT BLE, then
+// BPL BMI BHI BLOS BVC BVS BCC BCS.
+hot_path bool branch_taken(unsigned group, unsigned code, unsigned psw)
+{
+    const bool n = psw & cc_n, z = psw & cc_z, v = psw & cc_v, c = psw & cc_c;
+    if (group == 0) {
+        switch (code) {
+        case 1: return true;
+        case 2: return !z;
+        case 3: return z;
+        case 4: return n == v;
+        case 5: return n != v;
+        case 6: return !z && n == v;
+        default: return z || n != v;
+        }
+    }
+    switch (code) {
+    case 0: return !n;
+    case 1: return n;
+    case 2: return !c && !z;
+    case 3: return c || z;
+    case 4: return !v;
+    case 5: return v;
+    case 6: return !c;
+    default: return c;
+    }
+}
 
 // Board memory holds words low byte first.
 inline u16 load_word(const u8 *p)
@@ -94,10 +127,6 @@ inline void store_word_le(u8 *p, u16 v)
     if (!bus.write_byte(address, value))
         bus_fault();
 }
-
-// The handful of functions every instruction passes through, folded into the
-// run loop so that a RAM access is a page lookup and a load.
-#define hot_path [[gnu::always_inline]] inline
 
 constexpr unsigned page_offset(u16 address) { return address & (Bus::page_size - 1); }
 
@@ -186,6 +215,121 @@ bool Cpu::trap(std::uint16_t vector)
     }
 }
 
+// Double- and single-operand instructions go through a table indexed by
+// IR<15:3>, one handler per opcode and addressing modes, so that the modes are
+// constants in the handler's code; everything else through execute().
+struct Dispatch {
+    using Handler = Stop (*)(Cpu &, u16);
+
+    template<unsigned Op, unsigned SourceMode, unsigned DestinationMode> static Stop double_word(Cpu &cpu, u16 ir)
+    {
+        cpu.execute_double_word(Op, SourceMode << 3 | ((ir >> 6) & 7), DestinationMode << 3 | (ir & 7));
+        return Stop::Budget;
+    }
+    template<unsigned Op, unsigned SourceMode, unsigned DestinationMode> static Stop double_byte(Cpu &cpu, u16 ir)
+    {
+        cpu.execute_double_byte(Op, SourceMode << 3 | ((ir >> 6) & 7), DestinationMode << 3 | (ir & 7));
+        return Stop::Budget;
+    }
+    template<unsigned Op, unsigned DestinationMode> static Stop single_word(Cpu &cpu, u16 ir)
+    {
+        cpu.execute_single_word(Op, DestinationMode << 3 | (ir & 7));
+        return Stop::Budget;
+    }
+    template<unsigned Op, unsigned DestinationMode> static Stop single_byte(Cpu &cpu, u16 ir)
+    {
+        cpu.execute_single_byte(Op, DestinationMode << 3 | (ir & 7));
+        return Stop::Budget;
+    }
+    template<unsigned Group, unsigned Code> static Stop branch(Cpu &cpu, u16 ir)
+    {
+        if (branch_taken(Group, Code, cpu.psw_))
+            cpu.r_[Cpu::pc] = w(cpu.r_[Cpu::pc] + 2 * static_cast<std::int8_t>(ir & 0377));
+        return Stop::Budget;
+    }
+    static Stop subtract_one_and_branch(Cpu &cpu, u16 ir)
+    {
+        u16 &r = cpu.r_[(ir >> 6) & 7];
+        r = w(r - 1u);
+        if (r != 0)
+            cpu.r_[Cpu::pc] = w(cpu.r_[Cpu::pc] - 2 * (ir & 077));
+        return Stop::Budget;
+    }
+    static Stop other(Cpu &cpu, u16 ir) { return cpu.execute(ir); }
+
+    template<unsigned Op, std::size_t... Modes> static constexpr std::array<Handler, 64> double_words(std::index_sequence<Modes...>)
+    {
+        return { &double_word<Op, Modes / 8, Modes % 8>... };
+    }
+    template<unsigned Op, std::size_t... Modes> static constexpr std::array<Handler, 64> double_bytes(std::index_sequence<Modes...>)
+    {
+        return { &double_byte<Op, Modes / 8, Modes % 8>... };
+    }
+    template<std::size_t... Ops> static constexpr std::array<std::array<Handler, 8>, 12> single_words(std::index_sequence<Ops...>)
+    {
+        return { single_modes<050 + Ops, true>(std::make_index_sequence<8> {})... };
+    }
+    template<std::size_t... Ops> static constexpr std::array<std::array<Handler, 8>, 12> single_bytes(std::index_sequence<Ops...>)
+    {
+        return { single_modes<050 + Ops, false>(std::make_index_sequence<8> {})... };
+    }
+    template<unsigned Op, bool Word, std::size_t... Modes> static constexpr std::array<Handler, 8> single_modes(std::index_sequence<Modes...>)
+    {
+        if constexpr (Word)
+            return { &single_word<Op, Modes>... };
+        else
+            return { &single_byte<Op, Modes>... };
+    }
+
+    static std::array<Handler, 010000 * 2> build()
+    {
+        constexpr auto modes = std::make_index_sequence<64> {};
+        const std::array<std::array<Handler, 64>, 7> words = { double_words<001>(modes), double_words<002>(modes),
+            double_words<003>(modes), double_words<004>(modes), double_words<005>(modes), double_words<006>(modes),
+            double_words<016>(modes) };
+        const std::array<std::array<Handler, 64>, 5> bytes = { double_bytes<001>(modes), double_bytes<002>(modes),
+            double_bytes<003>(modes), double_bytes<004>(modes), double_bytes<005>(modes) };
+        const auto singles_word = single_words(std::make_index_sequence<12> {});
+        const auto singles_byte = single_bytes(std::make_index_sequence<12> {});
+
+        const std::array<std::array<Handler, 8>, 2> branches = { {
+            { &other, &branch<0, 1>, &branch<0, 2>, &branch<0, 3>, &branch<0, 4>, &branch<0, 5>, &branch<0, 6>,
+                &branch<0, 7> },
+            { &branch<1, 0>, &branch<1, 1>, &branch<1, 2>, &branch<1, 3>, &branch<1, 4>, &branch<1, 5>,
+                &branch<1, 6>, &branch<1, 7> },
+        } };
+
+        std::array<Handler, 010000 * 2> table {};
+        for (unsigned index = 0; index < table.size(); ++index) {
+            const unsigned ir = index << 3;
+            const unsigned top = ir >> 12;
+            const unsigned modes_sd = (ir >> 6 & 070) | (ir >> 3 & 7);
+            const unsigned single = (ir >> 6) & 01777;
+            Handler h = &other;
+            if (top >= 001 && top <= 006)
+                h = words[top - 1][modes_sd];
+            else if (top == 016)
+                h = words[6][modes_sd];
+            else if (top >= 011 && top <= 015)
+                h = bytes[top - 011][modes_sd];
+            else if (single >= 0050 && single <= 0063)
+                h = singles_word[single - 0050][(ir >> 3) & 7];
+            else if (single >= 01050 && single <= 01063)
+                h = singles_byte[single - 01050][(ir >> 3) & 7];
+            else if ((ir & 0074000) == 0 && (ir & 0103400) != 0) // 000400-003777, 100000-103777
+                h = branches[ir >> 15][(ir >> 8) & 7];
+            else if ((ir & 0177000) == 0077000)
+                h = &subtract_one_and_branch;
+            table[index] = h;
+        }
+        return table;
+    }
+
+    static const std::array<Handler, 010000 * 2> table;
+};
+
+const std::array<Dispatch::Handler, 010000 * 2> Dispatch::table = Dispatch::build();
+
 Stop Cpu::run(std::uint64_t max_instructions)
 {
     if (waiting_) {
@@ -209,7 +353,8 @@ Stop Cpu::run(std::uint64_t max_instructions)
                     traced = trace_ = (psw_ & psw_t) != 0;
                 }
                 ++done; // a fetch that faults counts too
-                const Stop stop = execute(fetch());
+                const u16 ir = fetch();
+                const Stop stop = Dispatch::table[ir >> 3](*this, ir);
                 if (stop != Stop::Budget) [[unlikely]]
                     return finish(done, stop);
                 if (traced && trace_) [[unlikely]] { // RTI and RTT see to their own trace
@@ -435,37 +580,6 @@ hot_path Stop Cpu::execute(std::uint16_t ir)
     }
 }
 
-namespace {
-
-// Branch conditions by IR<15> and IR<10:8>: BR BNE BEQ BGE BLT BGT BLE, then
-// BPL BMI BHI BLOS BVC BVS BCC BCS.
-hot_path bool branch_taken(unsigned group, unsigned code, unsigned psw)
-{
-    const bool n = psw & cc_n, z = psw & cc_z, v = psw & cc_v, c = psw & cc_c;
-    if (group == 0) {
-        switch (code) {
-        case 1: return true;
-        case 2: return !z;
-        case 3: return z;
-        case 4: return n == v;
-        case 5: return n != v;
-        case 6: return !z && n == v;
-        default: return z || n != v;
-        }
-    }
-    switch (code) {
-    case 0: return !n;
-    case 1: return n;
-    case 2: return !c && !z;
-    case 3: return c || z;
-    case 4: return !v;
-    case 5: return v;
-    case 6: return !c;
-    default: return c;
-    }
-}
-
-} // namespace
 
 // 000000-007777: no-operand instructions, JMP, RTS, condition codes, SWAB,
 // the first branches, JSR, word single-operand instructions, MARK, SXT.

@@ -56,6 +56,8 @@ public:
     void cancel_interrupt(std::uint16_t vector);
 
 private:
+    friend struct Dispatch;
+
     struct Request {
         std::uint16_t vector;
         int priority;
