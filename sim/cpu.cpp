@@ -342,32 +342,33 @@ Stop Cpu::run(std::uint64_t max_instructions)
         if (!trap(vector_breakpoint))
             return Stop::DoubleBusError;
     }
-    std::uint64_t done = 0;
+    // instructions_ stays current during the run: devices read it as the clock.
+    const std::uint64_t end = instructions_ + max_instructions;
     for (;;) {
         try {
-            while (done < max_instructions) {
+            while (instructions_ < end) {
                 bool traced = false;
                 if ((request_count_ | (psw_ & psw_t)) != 0) [[unlikely]] {
                     if (request_count_ != 0 && !(psw_ & psw_priority) && !take_interrupt())
-                        return finish(done, Stop::DoubleBusError);
+                        return Stop::DoubleBusError;
                     traced = trace_ = (psw_ & psw_t) != 0;
                 }
-                ++done; // a fetch that faults counts too
+                ++instructions_; // a fetch that faults counts too
                 const u16 ir = fetch();
                 const Stop stop = Dispatch::table[ir >> 3](*this, ir);
                 if (stop != Stop::Budget) [[unlikely]]
-                    return finish(done, stop);
+                    return stop;
                 if (traced && trace_) [[unlikely]] { // RTI and RTT see to their own trace
                     trace_ = false;
                     if (!trap(vector_breakpoint))
-                        return finish(done, Stop::DoubleBusError);
+                        return Stop::DoubleBusError;
                 }
             }
-            return finish(done, Stop::Budget);
+            return Stop::Budget;
         } catch (const BusFault &) {
             trace_ = false;
             if (!trap(vector_bus_error))
-                return finish(done, Stop::DoubleBusError);
+                return Stop::DoubleBusError;
         }
     }
 }

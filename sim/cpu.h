@@ -40,7 +40,7 @@ public:
     // counted); stops early on HALT, WAIT or a double bus error.
     Stop run(std::uint64_t max_instructions);
     Stop step() { return run(1); }
-    std::uint64_t instructions() const { return instructions_; } // since construction
+    std::uint64_t instructions() const { return instructions_; } // since construction, current during run()
 
     std::uint16_t reg(int n) const { return r_[static_cast<unsigned>(n) & 7]; }
     void set_reg(int n, std::uint16_t value) { r_[static_cast<unsigned>(n) & 7] = value; }
@@ -63,11 +63,6 @@ private:
         int priority;
     };
 
-    Stop finish(std::uint64_t executed, Stop stop)
-    {
-        instructions_ += executed;
-        return stop;
-    }
     Stop execute(std::uint16_t ir);
     Stop execute_misc(std::uint16_t ir);
     Stop execute_control(std::uint16_t ir);
