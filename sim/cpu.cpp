@@ -27,7 +27,10 @@ using u16 = std::uint16_t;
 // Bus time-out or odd word address: unwinds the instruction to the trap to 4.
 struct BusFault { };
 
-[[noreturn, gnu::noinline, gnu::cold]] void bus_fault() { throw BusFault {}; }
+[[noreturn, gnu::noinline, gnu::cold]] void bus_fault()
+{
+    throw BusFault{};
+}
 
 constexpr u16 vector_bus_error = 0004;
 constexpr u16 vector_reserved = 0010;
@@ -41,13 +44,31 @@ constexpr unsigned cc_v = Cpu::psw_v;
 constexpr unsigned cc_z = Cpu::psw_z;
 constexpr unsigned cc_n = Cpu::psw_n;
 
-constexpr u16 w(unsigned v) { return static_cast<u16>(v); }
-constexpr u8 b(unsigned v) { return static_cast<u8>(v); }
-constexpr u16 sign_extend(u8 v) { return w(static_cast<std::int16_t>(static_cast<std::int8_t>(v))); }
+constexpr u16 w(unsigned v)
+{
+    return static_cast<u16>(v);
+}
+constexpr u8 b(unsigned v)
+{
+    return static_cast<u8>(v);
+}
+constexpr u16 sign_extend(u8 v)
+{
+    return w(static_cast<std::int16_t>(static_cast<std::int8_t>(v)));
+}
 
-constexpr unsigned nz_word(u16 v) { return ((v & 0100000) ? cc_n : 0) | (v == 0 ? cc_z : 0); }
-constexpr unsigned nz_byte(u8 v) { return ((v & 0200) ? cc_n : 0) | (v == 0 ? cc_z : 0); }
-constexpr unsigned flag(bool set, unsigned cc) { return set ? cc : 0; }
+constexpr unsigned nz_word(u16 v)
+{
+    return ((v & 0100000) ? cc_n : 0) | (v == 0 ? cc_z : 0);
+}
+constexpr unsigned nz_byte(u8 v)
+{
+    return ((v & 0200) ? cc_n : 0) | (v == 0 ? cc_z : 0);
+}
+constexpr unsigned flag(bool set, unsigned cc)
+{
+    return set ? cc : 0;
+}
 
 // Branch conditions by IR<15> and IR<10:8>: BR BNE BEQ BGE BLT BGT BLE, then
 // BPL BMI BHI BLOS BVC BVS BCC BCS.
@@ -56,24 +77,39 @@ hot_path bool branch_taken(unsigned group, unsigned code, unsigned psw)
     const bool n = psw & cc_n, z = psw & cc_z, v = psw & cc_v, c = psw & cc_c;
     if (group == 0) {
         switch (code) {
-        case 1: return true;
-        case 2: return !z;
-        case 3: return z;
-        case 4: return n == v;
-        case 5: return n != v;
-        case 6: return !z && n == v;
-        default: return z || n != v;
+        case 1:
+            return true;
+        case 2:
+            return !z;
+        case 3:
+            return z;
+        case 4:
+            return n == v;
+        case 5:
+            return n != v;
+        case 6:
+            return !z && n == v;
+        default:
+            return z || n != v;
         }
     }
     switch (code) {
-    case 0: return !n;
-    case 1: return n;
-    case 2: return !c && !z;
-    case 3: return c || z;
-    case 4: return !v;
-    case 5: return v;
-    case 6: return !c;
-    default: return c;
+    case 0:
+        return !n;
+    case 1:
+        return n;
+    case 2:
+        return !c && !z;
+    case 3:
+        return c || z;
+    case 4:
+        return !v;
+    case 5:
+        return v;
+    case 6:
+        return !c;
+    default:
+        return c;
     }
 }
 
@@ -128,7 +164,10 @@ inline void store_word_le(u8 *p, u16 v)
         bus_fault();
 }
 
-constexpr unsigned page_offset(u16 address) { return address & (Bus::page_size - 1); }
+constexpr unsigned page_offset(u16 address)
+{
+    return address & (Bus::page_size - 1);
+}
 
 } // namespace
 
@@ -154,7 +193,7 @@ void Cpu::request_interrupt(std::uint16_t vector, int priority)
             return;
     }
     if (request_count_ < static_cast<int>(requests_.size()))
-        requests_[request_count_++] = { vector, priority };
+        requests_[request_count_++] = {vector, priority};
 }
 
 void Cpu::cancel_interrupt(std::uint16_t vector)
@@ -221,27 +260,29 @@ bool Cpu::trap(std::uint16_t vector)
 struct Dispatch {
     using Handler = Stop (*)(Cpu &, u16);
 
-    template<unsigned Op, unsigned SourceMode, unsigned DestinationMode> static Stop double_word(Cpu &cpu, u16 ir)
+    template <unsigned Op, unsigned SourceMode, unsigned DestinationMode>
+    static Stop double_word(Cpu &cpu, u16 ir)
     {
         cpu.execute_double_word(Op, SourceMode << 3 | ((ir >> 6) & 7), DestinationMode << 3 | (ir & 7));
         return Stop::Budget;
     }
-    template<unsigned Op, unsigned SourceMode, unsigned DestinationMode> static Stop double_byte(Cpu &cpu, u16 ir)
+    template <unsigned Op, unsigned SourceMode, unsigned DestinationMode>
+    static Stop double_byte(Cpu &cpu, u16 ir)
     {
         cpu.execute_double_byte(Op, SourceMode << 3 | ((ir >> 6) & 7), DestinationMode << 3 | (ir & 7));
         return Stop::Budget;
     }
-    template<unsigned Op, unsigned DestinationMode> static Stop single_word(Cpu &cpu, u16 ir)
+    template <unsigned Op, unsigned DestinationMode> static Stop single_word(Cpu &cpu, u16 ir)
     {
         cpu.execute_single_word(Op, DestinationMode << 3 | (ir & 7));
         return Stop::Budget;
     }
-    template<unsigned Op, unsigned DestinationMode> static Stop single_byte(Cpu &cpu, u16 ir)
+    template <unsigned Op, unsigned DestinationMode> static Stop single_byte(Cpu &cpu, u16 ir)
     {
         cpu.execute_single_byte(Op, DestinationMode << 3 | (ir & 7));
         return Stop::Budget;
     }
-    template<unsigned Group, unsigned Code> static Stop branch(Cpu &cpu, u16 ir)
+    template <unsigned Group, unsigned Code> static Stop branch(Cpu &cpu, u16 ir)
     {
         if (branch_taken(Group, Code, cpu.psw_))
             cpu.r_[Cpu::pc] = w(cpu.r_[Cpu::pc] + 2 * static_cast<std::int8_t>(ir & 0377));
@@ -257,49 +298,55 @@ struct Dispatch {
     }
     static Stop other(Cpu &cpu, u16 ir) { return cpu.execute(ir); }
 
-    template<unsigned Op, std::size_t... Modes> static constexpr std::array<Handler, 64> double_words(std::index_sequence<Modes...>)
+    template <unsigned Op, std::size_t... Modes>
+    static constexpr std::array<Handler, 64> double_words(std::index_sequence<Modes...>)
     {
-        return { &double_word<Op, Modes / 8, Modes % 8>... };
+        return {&double_word<Op, Modes / 8, Modes % 8>...};
     }
-    template<unsigned Op, std::size_t... Modes> static constexpr std::array<Handler, 64> double_bytes(std::index_sequence<Modes...>)
+    template <unsigned Op, std::size_t... Modes>
+    static constexpr std::array<Handler, 64> double_bytes(std::index_sequence<Modes...>)
     {
-        return { &double_byte<Op, Modes / 8, Modes % 8>... };
+        return {&double_byte<Op, Modes / 8, Modes % 8>...};
     }
-    template<std::size_t... Ops> static constexpr std::array<std::array<Handler, 8>, 12> single_words(std::index_sequence<Ops...>)
+    template <std::size_t... Ops>
+    static constexpr std::array<std::array<Handler, 8>, 12> single_words(std::index_sequence<Ops...>)
     {
-        return { single_modes<050 + Ops, true>(std::make_index_sequence<8> {})... };
+        return {single_modes<050 + Ops, true>(std::make_index_sequence<8>{})...};
     }
-    template<std::size_t... Ops> static constexpr std::array<std::array<Handler, 8>, 12> single_bytes(std::index_sequence<Ops...>)
+    template <std::size_t... Ops>
+    static constexpr std::array<std::array<Handler, 8>, 12> single_bytes(std::index_sequence<Ops...>)
     {
-        return { single_modes<050 + Ops, false>(std::make_index_sequence<8> {})... };
+        return {single_modes<050 + Ops, false>(std::make_index_sequence<8>{})...};
     }
-    template<unsigned Op, bool Word, std::size_t... Modes> static constexpr std::array<Handler, 8> single_modes(std::index_sequence<Modes...>)
+    template <unsigned Op, bool Word, std::size_t... Modes>
+    static constexpr std::array<Handler, 8> single_modes(std::index_sequence<Modes...>)
     {
         if constexpr (Word)
-            return { &single_word<Op, Modes>... };
+            return {&single_word<Op, Modes>...};
         else
-            return { &single_byte<Op, Modes>... };
+            return {&single_byte<Op, Modes>...};
     }
 
     static std::array<Handler, 010000 * 2> build()
     {
-        constexpr auto modes = std::make_index_sequence<64> {};
-        const std::array<std::array<Handler, 64>, 7> words = { double_words<001>(modes), double_words<002>(modes),
-            double_words<003>(modes), double_words<004>(modes), double_words<005>(modes), double_words<006>(modes),
-            double_words<016>(modes) };
-        const std::array<std::array<Handler, 64>, 5> bytes = { double_bytes<001>(modes), double_bytes<002>(modes),
-            double_bytes<003>(modes), double_bytes<004>(modes), double_bytes<005>(modes) };
-        const auto singles_word = single_words(std::make_index_sequence<12> {});
-        const auto singles_byte = single_bytes(std::make_index_sequence<12> {});
+        constexpr auto modes = std::make_index_sequence<64>{};
+        const std::array<std::array<Handler, 64>, 7> words = {double_words<001>(modes),
+            double_words<002>(modes), double_words<003>(modes), double_words<004>(modes),
+            double_words<005>(modes), double_words<006>(modes), double_words<016>(modes)};
+        const std::array<std::array<Handler, 64>, 5> bytes
+            = {double_bytes<001>(modes), double_bytes<002>(modes), double_bytes<003>(modes),
+                double_bytes<004>(modes), double_bytes<005>(modes)};
+        const auto singles_word = single_words(std::make_index_sequence<12>{});
+        const auto singles_byte = single_bytes(std::make_index_sequence<12>{});
 
-        const std::array<std::array<Handler, 8>, 2> branches = { {
-            { &other, &branch<0, 1>, &branch<0, 2>, &branch<0, 3>, &branch<0, 4>, &branch<0, 5>, &branch<0, 6>,
-                &branch<0, 7> },
-            { &branch<1, 0>, &branch<1, 1>, &branch<1, 2>, &branch<1, 3>, &branch<1, 4>, &branch<1, 5>,
-                &branch<1, 6>, &branch<1, 7> },
-        } };
+        const std::array<std::array<Handler, 8>, 2> branches = {{
+            {&other, &branch<0, 1>, &branch<0, 2>, &branch<0, 3>, &branch<0, 4>, &branch<0, 5>, &branch<0, 6>,
+                &branch<0, 7>},
+            {&branch<1, 0>, &branch<1, 1>, &branch<1, 2>, &branch<1, 3>, &branch<1, 4>, &branch<1, 5>,
+                &branch<1, 6>, &branch<1, 7>},
+        }};
 
-        std::array<Handler, 010000 * 2> table {};
+        std::array<Handler, 010000 * 2> table{};
         for (unsigned index = 0; index < table.size(); ++index) {
             const unsigned ir = index << 3;
             const unsigned top = ir >> 12;
@@ -487,9 +534,15 @@ hot_path std::uint16_t Cpu::address_byte(unsigned spec)
     return r;
 }
 
-hot_path std::uint16_t Cpu::source_word(unsigned spec) { return spec < 8 ? r_[spec] : read_word(address_word(spec)); }
+hot_path std::uint16_t Cpu::source_word(unsigned spec)
+{
+    return spec < 8 ? r_[spec] : read_word(address_word(spec));
+}
 
-hot_path std::uint8_t Cpu::source_byte(unsigned spec) { return spec < 8 ? b(r_[spec]) : read_byte(address_byte(spec)); }
+hot_path std::uint8_t Cpu::source_byte(unsigned spec)
+{
+    return spec < 8 ? b(r_[spec]) : read_byte(address_byte(spec));
+}
 
 hot_path void Cpu::store_word(unsigned spec, std::uint16_t value)
 {
@@ -507,7 +560,7 @@ hot_path void Cpu::store_byte(unsigned spec, std::uint8_t value)
         write_byte(address_byte(spec), value);
 }
 
-template<typename Op> hot_path void Cpu::modify_word(unsigned spec, Op op)
+template <typename Op> hot_path void Cpu::modify_word(unsigned spec, Op op)
 {
     if (spec < 8) {
         r_[spec] = op(r_[spec]);
@@ -517,7 +570,7 @@ template<typename Op> hot_path void Cpu::modify_word(unsigned spec, Op op)
     write_word(a, op(read_word(a)));
 }
 
-template<typename Op> hot_path void Cpu::modify_byte(unsigned spec, Op op)
+template <typename Op> hot_path void Cpu::modify_byte(unsigned spec, Op op)
 {
     if (spec < 8) {
         r_[spec] = w((r_[spec] & 0177400) | op(b(r_[spec])));
@@ -581,7 +634,6 @@ hot_path Stop Cpu::execute(std::uint16_t ir)
     }
 }
 
-
 // 000000-007777: no-operand instructions, JMP, RTS, condition codes, SWAB,
 // the first branches, JSR, word single-operand instructions, MARK, SXT.
 hot_path Stop Cpu::execute_control(std::uint16_t ir)
@@ -626,7 +678,14 @@ hot_path Stop Cpu::execute_control(std::uint16_t ir)
             return r;
         });
         return Stop::Budget;
-    case 040: case 041: case 042: case 043: case 044: case 045: case 046: case 047: { // JSR
+    case 040:
+    case 041:
+    case 042:
+    case 043:
+    case 044:
+    case 045:
+    case 046:
+    case 047: { // JSR
         if (dd < 8)
             return trap(vector_bus_error) ? Stop::Budget : Stop::DoubleBusError;
         const unsigned n = (ir >> 6) & 7;
@@ -703,9 +762,15 @@ hot_path Stop Cpu::execute_branch_trap(std::uint16_t ir)
         return Stop::Budget;
     }
     switch (op) {
-    case 040: case 041: case 042: case 043:
+    case 040:
+    case 041:
+    case 042:
+    case 043:
         return trap(vector_emt) ? Stop::Budget : Stop::DoubleBusError;
-    case 044: case 045: case 046: case 047:
+    case 044:
+    case 045:
+    case 046:
+    case 047:
         return trap(vector_trap) ? Stop::Budget : Stop::DoubleBusError;
     case 064: { // MTPS: the T bit is out of its reach
         const u8 value = source_byte(dd);
@@ -1011,7 +1076,8 @@ hot_path Stop Cpu::execute_eis(std::uint16_t ir)
     const unsigned dd = ir & 077;
     switch ((ir >> 9) & 7) {
     case 0: { // MUL: R odd keeps only the low word
-        const std::int32_t product = static_cast<std::int16_t>(r_[reg]) * static_cast<std::int16_t>(source_word(dd));
+        const std::int32_t product
+            = static_cast<std::int16_t>(r_[reg]) * static_cast<std::int16_t>(source_word(dd));
         r_[reg] = w(static_cast<std::uint32_t>(product) >> 16);
         r_[reg | 1] = w(static_cast<std::uint32_t>(product));
         set_cc(flag(product < 0, cc_n) | flag(product == 0, cc_z)
@@ -1055,8 +1121,8 @@ void Cpu::divide(unsigned reg, std::uint16_t divisor)
         set_cc(cc_z | cc_v | cc_c);
         return;
     }
-    const std::int64_t quotient = std::int64_t { dividend } / static_cast<std::int16_t>(divisor);
-    const std::int64_t remainder = std::int64_t { dividend } % static_cast<std::int16_t>(divisor);
+    const std::int64_t quotient = std::int64_t{dividend} / static_cast<std::int16_t>(divisor);
+    const std::int64_t remainder = std::int64_t{dividend} % static_cast<std::int16_t>(divisor);
     if (quotient < -0100000 || quotient > 0077777) {
         set_cc(flag(quotient < 0, cc_n) | cc_v);
         return;
@@ -1080,13 +1146,13 @@ ShiftResult arithmetic_shift(std::int64_t operand, unsigned count)
 {
     count &= 077;
     if (count == 0)
-        return { operand, false };
+        return {operand, false};
     if (count < 040) {
-        const std::int64_t shifted = operand * (std::int64_t { 1 } << count);
-        return { shifted, false };
+        const std::int64_t shifted = operand * (std::int64_t{1} << count);
+        return {shifted, false};
     }
     const unsigned right = 0100 - count;
-    return { operand >> right, ((operand >> (right - 1)) & 1) != 0 };
+    return {operand >> right, ((operand >> (right - 1)) & 1) != 0};
 }
 
 } // namespace

@@ -13,10 +13,10 @@ namespace sim {
 
 // Why run() returned.
 enum class Stop {
-    Budget,         // executed the number of instructions asked for
-    Halt,           // HALT executed; PC is the address after it
+    Budget, // executed the number of instructions asked for
+    Halt, // HALT executed; PC is the address after it
     DoubleBusError, // bus error while pushing a trap frame or reading a vector
-    Wait,           // WAIT, and no interrupt can be taken; run() again resumes the wait
+    Wait, // WAIT, and no interrupt can be taken; run() again resumes the wait
 };
 
 class Cpu {
@@ -87,8 +87,8 @@ private:
     std::uint8_t source_byte(unsigned spec);
     void store_word(unsigned spec, std::uint16_t value);
     void store_byte(unsigned spec, std::uint8_t value);
-    template<typename Op> void modify_word(unsigned spec, Op op);
-    template<typename Op> void modify_byte(unsigned spec, Op op);
+    template <typename Op> void modify_word(unsigned spec, Op op);
+    template <typename Op> void modify_byte(unsigned spec, Op op);
     void push(std::uint16_t value);
     std::uint16_t pop();
 
@@ -101,12 +101,12 @@ private:
     unsigned carry() const { return psw_ & psw_c; }
 
     Bus &bus_;
-    std::array<std::uint16_t, 8> r_ {};
+    std::array<std::uint16_t, 8> r_{};
     std::uint16_t psw_ = 0;
     bool waiting_ = false;
     bool trace_ = false; // trace trap due after the current instruction
     std::uint64_t instructions_ = 0;
-    std::array<Request, 8> requests_ {};
+    std::array<Request, 8> requests_{};
     int request_count_ = 0;
 };
 
