@@ -5,8 +5,8 @@
 //   single operand    oo oo DD   IR<15:6> = 0050-0063 word, 1050-1063 byte
 //   branch            oo oo xxx  IR<15:8> with an 8-bit signed word offset
 //
-// SS and DD are a 3-bit mode and a 3-bit register. Decode runs on IR<15:12>
-// first, then IR<11:6>, as the octal fields fall.
+// SS and DD are a 3-bit mode and a 3-bit register. Decode (Dispatch, below)
+// follows these fields: IR<15:12> first, then IR<11:6>.
 #include "sim/cpu.h"
 
 #include <array>
@@ -254,9 +254,10 @@ bool Cpu::trap(std::uint16_t vector)
     }
 }
 
-// Double- and single-operand instructions go through a table indexed by
-// IR<15:3>, one handler per opcode and addressing modes, so that the modes are
-// constants in the handler's code; everything else through execute().
+// The decoder: a table indexed by IR<15:3>, built once from the octal fields.
+// Double- and single-operand instructions get one handler per opcode and
+// addressing modes, so that the modes are constants in the handler's code;
+// branches one per condition; the rest one per IR<15:12> group.
 struct Dispatch {
     using Handler = Stop (*)(Cpu &, u16);
 
@@ -288,15 +289,13 @@ struct Dispatch {
             cpu.r_[Cpu::pc] = w(cpu.r_[Cpu::pc] + 2 * static_cast<std::int8_t>(ir & 0377));
         return Stop::Budget;
     }
-    static Stop subtract_one_and_branch(Cpu &cpu, u16 ir)
+    static Stop control(Cpu &cpu, u16 ir) { return cpu.execute_control(ir); }
+    static Stop eis(Cpu &cpu, u16 ir) { return cpu.execute_eis(ir); }
+    static Stop traps(Cpu &cpu, u16 ir) { return cpu.execute_traps(ir); }
+    static Stop floating_point(Cpu &cpu, u16) // 17xxxx: not fitted
     {
-        u16 &r = cpu.r_[(ir >> 6) & 7];
-        r = w(r - 1u);
-        if (r != 0)
-            cpu.r_[Cpu::pc] = w(cpu.r_[Cpu::pc] - 2 * (ir & 077));
-        return Stop::Budget;
+        return cpu.trap(vector_reserved) ? Stop::Budget : Stop::DoubleBusError;
     }
-    static Stop other(Cpu &cpu, u16 ir) { return cpu.execute(ir); }
 
     template <unsigned Op, std::size_t... Modes>
     static constexpr std::array<Handler, 64> double_words(std::index_sequence<Modes...>)
@@ -340,8 +339,8 @@ struct Dispatch {
         const auto singles_byte = single_bytes(std::make_index_sequence<12>{});
 
         const std::array<std::array<Handler, 8>, 2> branches = {{
-            {&other, &branch<0, 1>, &branch<0, 2>, &branch<0, 3>, &branch<0, 4>, &branch<0, 5>, &branch<0, 6>,
-                &branch<0, 7>},
+            {&control, &branch<0, 1>, &branch<0, 2>, &branch<0, 3>, &branch<0, 4>, &branch<0, 5>,
+                &branch<0, 6>, &branch<0, 7>},
             {&branch<1, 0>, &branch<1, 1>, &branch<1, 2>, &branch<1, 3>, &branch<1, 4>, &branch<1, 5>,
                 &branch<1, 6>, &branch<1, 7>},
         }};
@@ -352,7 +351,7 @@ struct Dispatch {
             const unsigned top = ir >> 12;
             const unsigned modes_sd = (ir >> 6 & 070) | (ir >> 3 & 7);
             const unsigned single = (ir >> 6) & 01777;
-            Handler h = &other;
+            Handler h = top == 000 ? &control : top == 007 ? &eis : top == 010 ? &traps : &floating_point;
             if (top >= 001 && top <= 006)
                 h = words[top - 1][modes_sd];
             else if (top == 016)
@@ -365,8 +364,6 @@ struct Dispatch {
                 h = singles_byte[single - 01050][(ir >> 3) & 7];
             else if ((ir & 0074000) == 0 && (ir & 0103400) != 0) // 000400-003777, 100000-103777
                 h = branches[ir >> 15][(ir >> 8) & 7];
-            else if ((ir & 0177000) == 0077000)
-                h = &subtract_one_and_branch;
             table[index] = h;
         }
         return table;
@@ -582,74 +579,12 @@ template <typename Op> hot_path void Cpu::modify_byte(unsigned spec, Op op)
 
 // ---- decode ----------------------------------------------------------------
 
-hot_path Stop Cpu::execute(std::uint16_t ir)
+// 000000-007777 less the branches and single-operand instructions: the
+// no-operand instructions, JMP, RTS, condition codes, SWAB, JSR, MARK, SXT.
+Stop Cpu::execute_control(std::uint16_t ir)
 {
-    const unsigned ss = (ir >> 6) & 077;
     const unsigned dd = ir & 077;
-    switch (ir >> 12) {
-    case 000:
-        return execute_control(ir);
-    case 001:
-        execute_double_word(001, ss, dd);
-        return Stop::Budget;
-    case 002:
-        execute_double_word(002, ss, dd);
-        return Stop::Budget;
-    case 003:
-        execute_double_word(003, ss, dd);
-        return Stop::Budget;
-    case 004:
-        execute_double_word(004, ss, dd);
-        return Stop::Budget;
-    case 005:
-        execute_double_word(005, ss, dd);
-        return Stop::Budget;
-    case 006:
-        execute_double_word(006, ss, dd);
-        return Stop::Budget;
-    case 007:
-        return execute_eis(ir);
-    case 010:
-        return execute_branch_trap(ir);
-    case 011:
-        execute_double_byte(001, ss, dd);
-        return Stop::Budget;
-    case 012:
-        execute_double_byte(002, ss, dd);
-        return Stop::Budget;
-    case 013:
-        execute_double_byte(003, ss, dd);
-        return Stop::Budget;
-    case 014:
-        execute_double_byte(004, ss, dd);
-        return Stop::Budget;
-    case 015:
-        execute_double_byte(005, ss, dd);
-        return Stop::Budget;
-    case 016:
-        execute_double_word(016, ss, dd);
-        return Stop::Budget;
-    default: // 17xxxx: floating point, not fitted
-        return trap(vector_reserved) ? Stop::Budget : Stop::DoubleBusError;
-    }
-}
-
-// 000000-007777: no-operand instructions, JMP, RTS, condition codes, SWAB,
-// the first branches, JSR, word single-operand instructions, MARK, SXT.
-hot_path Stop Cpu::execute_control(std::uint16_t ir)
-{
-    const unsigned op = (ir >> 6) & 077;
-    const unsigned dd = ir & 077;
-    if (op >= 004 && op < 040) {
-        if (branch_taken(0, op >> 2, psw_))
-            r_[pc] = w(r_[pc] + 2 * static_cast<std::int8_t>(ir & 0377));
-        return Stop::Budget;
-    }
-    if (op >= 050 && op <= 063) {
-        execute_single_word(op, dd);
-        return Stop::Budget;
-    }
-    switch (op) {
+    switch ((ir >> 6) & 077) {
     case 000:
         return execute_misc(ir);
     case 001: // JMP
@@ -746,22 +681,12 @@ Stop Cpu::execute_misc(std::uint16_t ir)
     }
 }
 
-// 100000-107777: the second branches, EMT, TRAP, byte single-operand
-// instructions, MTPS, MFPS.
-hot_path Stop Cpu::execute_branch_trap(std::uint16_t ir)
+// 100000-107777 less the branches and single-operand instructions: EMT,
+// TRAP, MTPS, MFPS.
+Stop Cpu::execute_traps(std::uint16_t ir)
 {
-    const unsigned op = (ir >> 6) & 077;
     const unsigned dd = ir & 077;
-    if (op < 040) {
-        if (branch_taken(1, op >> 2, psw_))
-            r_[pc] = w(r_[pc] + 2 * static_cast<std::int8_t>(ir & 0377));
-        return Stop::Budget;
-    }
-    if (op >= 050 && op <= 063) {
-        execute_single_byte(op, dd);
-        return Stop::Budget;
-    }
-    switch (op) {
+    switch ((ir >> 6) & 077) {
     case 040:
     case 041:
     case 042:
@@ -1070,7 +995,7 @@ hot_path void Cpu::execute_double_byte(unsigned op, unsigned ss, unsigned dd)
 
 // ---- 07xxxx: EIS, XOR, SOB -------------------------------------------------
 
-hot_path Stop Cpu::execute_eis(std::uint16_t ir)
+Stop Cpu::execute_eis(std::uint16_t ir)
 {
     const unsigned reg = (ir >> 6) & 7;
     const unsigned dd = ir & 077;

@@ -63,10 +63,9 @@ private:
         int priority;
     };
 
-    Stop execute(std::uint16_t ir);
     Stop execute_misc(std::uint16_t ir);
     Stop execute_control(std::uint16_t ir);
-    Stop execute_branch_trap(std::uint16_t ir);
+    Stop execute_traps(std::uint16_t ir);
     void execute_single_word(unsigned op, unsigned dd);
     void execute_single_byte(unsigned op, unsigned dd);
     void execute_double_word(unsigned op, unsigned ss, unsigned dd);
