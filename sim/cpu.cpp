@@ -15,7 +15,7 @@
 
 // The handful of functions every instruction passes through, folded into their
 // callers so that a RAM access is a page lookup and a load.
-#define hot_path [[gnu::always_inline]] inline
+#define SIM_HOT_PATH [[gnu::always_inline]] inline
 
 namespace sim {
 
@@ -72,7 +72,7 @@ constexpr unsigned flag(bool set, unsigned cc)
 
 // Branch conditions by IR<15> and IR<10:8>: BR BNE BEQ BGE BLT BGT BLE, then
 // BPL BMI BHI BLOS BVC BVS BCC BCS.
-hot_path bool branch_taken(unsigned group, unsigned code, unsigned psw)
+SIM_HOT_PATH bool branch_taken(unsigned group, unsigned code, unsigned psw)
 {
     const bool n = psw & cc_n, z = psw & cc_z, v = psw & cc_v, c = psw & cc_c;
     if (group == 0) {
@@ -419,7 +419,7 @@ Stop Cpu::run(std::uint64_t max_instructions)
 
 // ---- memory ----------------------------------------------------------------
 
-hot_path std::uint16_t Cpu::read_word(std::uint16_t address)
+SIM_HOT_PATH std::uint16_t Cpu::read_word(std::uint16_t address)
 {
     if (address & 1) [[unlikely]]
         bus_fault();
@@ -429,14 +429,14 @@ hot_path std::uint16_t Cpu::read_word(std::uint16_t address)
     return device_read_word(bus_, address);
 }
 
-hot_path std::uint8_t Cpu::read_byte(std::uint16_t address)
+SIM_HOT_PATH std::uint8_t Cpu::read_byte(std::uint16_t address)
 {
     if (const u8 *page = bus_.read_page(address)) [[likely]]
         return page[page_offset(address)];
     return device_read_byte(bus_, address);
 }
 
-hot_path void Cpu::write_word(std::uint16_t address, std::uint16_t value)
+SIM_HOT_PATH void Cpu::write_word(std::uint16_t address, std::uint16_t value)
 {
     if (address & 1) [[unlikely]]
         bus_fault();
@@ -447,7 +447,7 @@ hot_path void Cpu::write_word(std::uint16_t address, std::uint16_t value)
     device_write_word(bus_, address, value);
 }
 
-hot_path void Cpu::write_byte(std::uint16_t address, std::uint8_t value)
+SIM_HOT_PATH void Cpu::write_byte(std::uint16_t address, std::uint8_t value)
 {
     if (u8 *page = bus_.write_page(address)) [[likely]] {
         page[page_offset(address)] = value;
@@ -456,7 +456,7 @@ hot_path void Cpu::write_byte(std::uint16_t address, std::uint8_t value)
     device_write_byte(bus_, address, value);
 }
 
-hot_path std::uint16_t Cpu::fetch()
+SIM_HOT_PATH std::uint16_t Cpu::fetch()
 {
     const u16 word = read_word(r_[pc]);
     r_[pc] = w(r_[pc] + 2u);
@@ -479,7 +479,7 @@ std::uint16_t Cpu::pop()
 // ---- operands --------------------------------------------------------------
 // spec is a 6-bit mode and register; the address forms take modes 1-7.
 
-hot_path std::uint16_t Cpu::address_word(unsigned spec)
+SIM_HOT_PATH std::uint16_t Cpu::address_word(unsigned spec)
 {
     u16 &r = r_[spec & 7];
     switch (spec >> 3) {
@@ -514,7 +514,7 @@ hot_path std::uint16_t Cpu::address_word(unsigned spec)
 
 // As address_word, but (Rn)+ and -(Rn) step by one, except SP and PC, which
 // stay even.
-hot_path std::uint16_t Cpu::address_byte(unsigned spec)
+SIM_HOT_PATH std::uint16_t Cpu::address_byte(unsigned spec)
 {
     const unsigned mode = spec >> 3;
     if (mode != 2 && mode != 4)
@@ -531,17 +531,17 @@ hot_path std::uint16_t Cpu::address_byte(unsigned spec)
     return r;
 }
 
-hot_path std::uint16_t Cpu::source_word(unsigned spec)
+SIM_HOT_PATH std::uint16_t Cpu::source_word(unsigned spec)
 {
     return spec < 8 ? r_[spec] : read_word(address_word(spec));
 }
 
-hot_path std::uint8_t Cpu::source_byte(unsigned spec)
+SIM_HOT_PATH std::uint8_t Cpu::source_byte(unsigned spec)
 {
     return spec < 8 ? b(r_[spec]) : read_byte(address_byte(spec));
 }
 
-hot_path void Cpu::store_word(unsigned spec, std::uint16_t value)
+SIM_HOT_PATH void Cpu::store_word(unsigned spec, std::uint16_t value)
 {
     if (spec < 8)
         r_[spec] = value;
@@ -549,7 +549,7 @@ hot_path void Cpu::store_word(unsigned spec, std::uint16_t value)
         write_word(address_word(spec), value);
 }
 
-hot_path void Cpu::store_byte(unsigned spec, std::uint8_t value)
+SIM_HOT_PATH void Cpu::store_byte(unsigned spec, std::uint8_t value)
 {
     if (spec < 8)
         r_[spec] = w((r_[spec] & 0177400) | value);
@@ -557,7 +557,7 @@ hot_path void Cpu::store_byte(unsigned spec, std::uint8_t value)
         write_byte(address_byte(spec), value);
 }
 
-template <typename Op> hot_path void Cpu::modify_word(unsigned spec, Op op)
+template <typename Op> SIM_HOT_PATH void Cpu::modify_word(unsigned spec, Op op)
 {
     if (spec < 8) {
         r_[spec] = op(r_[spec]);
@@ -567,7 +567,7 @@ template <typename Op> hot_path void Cpu::modify_word(unsigned spec, Op op)
     write_word(a, op(read_word(a)));
 }
 
-template <typename Op> hot_path void Cpu::modify_byte(unsigned spec, Op op)
+template <typename Op> SIM_HOT_PATH void Cpu::modify_byte(unsigned spec, Op op)
 {
     if (spec < 8) {
         r_[spec] = w((r_[spec] & 0177400) | op(b(r_[spec])));
@@ -718,7 +718,7 @@ Stop Cpu::execute_traps(std::uint16_t ir)
 
 // ---- single operand --------------------------------------------------------
 
-hot_path void Cpu::execute_single_word(unsigned op, unsigned dd)
+SIM_HOT_PATH void Cpu::execute_single_word(unsigned op, unsigned dd)
 {
     switch (op) {
     case 050: // CLR
@@ -809,7 +809,7 @@ hot_path void Cpu::execute_single_word(unsigned op, unsigned dd)
     }
 }
 
-hot_path void Cpu::execute_single_byte(unsigned op, unsigned dd)
+SIM_HOT_PATH void Cpu::execute_single_byte(unsigned op, unsigned dd)
 {
     switch (op) {
     case 050: // CLRB
@@ -904,7 +904,7 @@ hot_path void Cpu::execute_single_byte(unsigned op, unsigned dd)
 // The source is evaluated completely (index word, autoincrement) before the
 // destination.
 
-hot_path void Cpu::execute_double_word(unsigned op, unsigned ss, unsigned dd)
+SIM_HOT_PATH void Cpu::execute_double_word(unsigned op, unsigned ss, unsigned dd)
 {
     const u16 s = source_word(ss);
     switch (op) {
@@ -954,7 +954,7 @@ hot_path void Cpu::execute_double_word(unsigned op, unsigned ss, unsigned dd)
     }
 }
 
-hot_path void Cpu::execute_double_byte(unsigned op, unsigned ss, unsigned dd)
+SIM_HOT_PATH void Cpu::execute_double_byte(unsigned op, unsigned ss, unsigned dd)
 {
     const u8 s = source_byte(ss);
     switch (op) {
