@@ -1,0 +1,112 @@
+// The board's processor: a PDP-11 of the К1801ВМ2 / LSI-11 class with EIS
+// (MUL, DIV, ASH, ASHC) and no floating point. It sees the board only through
+// sim::Bus. The console ODT works on it while it is stopped: it reads and
+// writes the registers and PS, then calls run() again.
+#pragma once
+
+#include "sim/bus.h"
+
+#include <array>
+#include <cstdint>
+
+namespace sim {
+
+// Why run() returned.
+enum class Stop {
+    Budget, // executed the number of instructions asked for
+    Halt, // HALT executed; PC is the address after it
+    DoubleBusError, // bus error while pushing a trap frame or reading a vector
+    Wait, // WAIT, and no interrupt can be taken; run() again resumes the wait
+};
+
+class Cpu {
+public:
+    static constexpr int sp = 6;
+    static constexpr int pc = 7;
+
+    static constexpr std::uint16_t psw_c = 01;
+    static constexpr std::uint16_t psw_v = 02;
+    static constexpr std::uint16_t psw_z = 04;
+    static constexpr std::uint16_t psw_n = 010;
+    static constexpr std::uint16_t psw_t = 020;
+    static constexpr std::uint16_t psw_priority = 0200; // set: no device interrupts
+
+    explicit Cpu(Bus &bus);
+
+    // Power-up: R0-R7 and PS cleared, no pending interrupts, not waiting, bus reset.
+    void power_up();
+
+    // Executes up to max_instructions (an interrupt taken between them is not
+    // counted); stops early on HALT, WAIT or a double bus error.
+    Stop run(std::uint64_t max_instructions);
+    Stop step() { return run(1); }
+    std::uint64_t instructions() const { return instructions_; } // since construction, current during run()
+
+    std::uint16_t reg(int n) const { return r_[static_cast<unsigned>(n) & 7]; }
+    void set_reg(int n, std::uint16_t value) { r_[static_cast<unsigned>(n) & 7] = value; }
+    std::uint16_t psw() const { return psw_; }
+    void set_psw(std::uint16_t value) { psw_ = value & 0377; }
+    bool waiting() const { return waiting_; }
+
+    // Device interrupt request lines (the console: receiver 060, transmitter
+    // 064, priority 4). A request stands until the processor takes it or the
+    // device withdraws it. With PS bit 7 clear, the highest priority, then the
+    // lowest vector, is taken between instructions. RESET drops every request.
+    void request_interrupt(std::uint16_t vector, int priority);
+    void cancel_interrupt(std::uint16_t vector);
+
+private:
+    friend struct Dispatch;
+
+    struct Request {
+        std::uint16_t vector;
+        int priority;
+    };
+
+    Stop execute_misc(std::uint16_t ir);
+    Stop execute_control(std::uint16_t ir);
+    Stop execute_traps(std::uint16_t ir);
+    void execute_single_word(unsigned op, unsigned dd);
+    void execute_single_byte(unsigned op, unsigned dd);
+    void execute_double_word(unsigned op, unsigned ss, unsigned dd);
+    void execute_double_byte(unsigned op, unsigned ss, unsigned dd);
+    Stop execute_eis(std::uint16_t ir);
+    void divide(unsigned reg, std::uint16_t divisor);
+    void shift(unsigned reg, std::uint16_t count);
+    void shift_combined(unsigned reg, std::uint16_t count);
+
+    bool trap(std::uint16_t vector);
+    bool take_interrupt();
+    int interrupt_ready() const;
+
+    std::uint16_t fetch();
+    std::uint16_t address_word(unsigned spec);
+    std::uint16_t address_byte(unsigned spec);
+    std::uint16_t source_word(unsigned spec);
+    std::uint8_t source_byte(unsigned spec);
+    void store_word(unsigned spec, std::uint16_t value);
+    void store_byte(unsigned spec, std::uint8_t value);
+    template <typename Op> void modify_word(unsigned spec, Op op);
+    template <typename Op> void modify_byte(unsigned spec, Op op);
+    void push(std::uint16_t value);
+    std::uint16_t pop();
+
+    std::uint16_t read_word(std::uint16_t address);
+    std::uint8_t read_byte(std::uint16_t address);
+    void write_word(std::uint16_t address, std::uint16_t value);
+    void write_byte(std::uint16_t address, std::uint8_t value);
+
+    void set_cc(unsigned cc) { psw_ = static_cast<std::uint16_t>((psw_ & ~017u) | cc); }
+    unsigned carry() const { return psw_ & psw_c; }
+
+    Bus &bus_;
+    std::array<std::uint16_t, 8> r_{};
+    std::uint16_t psw_ = 0;
+    bool waiting_ = false;
+    bool trace_ = false; // trace trap due after the current instruction
+    std::uint64_t instructions_ = 0;
+    std::array<Request, 8> requests_{};
+    int request_count_ = 0;
+};
+
+} // namespace sim
