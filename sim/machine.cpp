@@ -100,15 +100,6 @@ void Machine::run_program(std::uint64_t until)
     while (now_ < until) {
         line.advance(now_);
         const std::uint64_t next = std::min(until, line.next_event());
-        if (cpu_.waiting()) {
-            // WAIT: nothing moves until the line does something.
-            if (line.next_event() == never) {
-                idle_ = true;
-                return;
-            }
-            now_ = std::max(now_, next);
-            line.advance(now_);
-        }
         const std::uint64_t span = next > now_ ? (next - now_) / instruction_ns : 0;
         const std::uint64_t budget = std::clamp<std::uint64_t>(span, 1, max_slice_instructions);
         slice_start_instructions_ = cpu_.instructions();
@@ -116,10 +107,16 @@ void Machine::run_program(std::uint64_t until)
         const Stop stop = cpu_.run(budget);
         now_ = clock();
         in_slice_ = false;
-        line.advance(now_);
         switch (stop) {
         case Stop::Budget:
+            break;
         case Stop::Wait:
+            // Nothing moves until the line does something.
+            if (line.next_event() == never) {
+                idle_ = true;
+                return;
+            }
+            now_ = std::max(now_, std::min(until, line.next_event()));
             break;
         case Stop::Halt:
             enter_console(EntryReason::Halt);

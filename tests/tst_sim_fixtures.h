@@ -81,4 +81,20 @@ inline std::string session(sim::BoardDriver &board, const std::string &keys)
     return board.take_output();
 }
 
+// Lets the board finish its power-up message and forgets it.
+inline void settle(sim::BoardDriver &board)
+{
+    board.run_until_idle(1'000'000'000ull);
+    board.take_output();
+}
+
+// Types like the tool: one key every 50 ms.
+inline void type_slowly(sim::BoardDriver &board, const std::string &keys)
+{
+    for (const char c : keys) {
+        board.host_write(std::string_view(&c, 1));
+        board.run_for(50'000'000ull);
+    }
+}
+
 } // namespace fixtures
