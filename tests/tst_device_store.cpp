@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include <vector>
+#include <algorithm>
 
 class tst_device_store : public QObject {
     Q_OBJECT
@@ -12,6 +12,8 @@ private slots:
     void oct_str_data();
     void oct_str();
     void reset_keeps_header_and_setpoints();
+    void program_store_at_start_up();
+    void chips_sit_at_their_own_offsets();
 };
 
 void tst_device_store::bank_checksum_data()
@@ -73,6 +75,35 @@ void tst_device_store::reset_keeps_header_and_setpoints()
     QCOMPARE(store.rom_loaded[3], std::uint8_t{0});
     QCOMPARE(store.image_header[0], std::uint16_t{12});
     QCOMPARE(store.setpoint_word(0), std::uint16_t{0xF600});
+}
+
+// The one store of the program, untouched: nothing read, header and setpoints zero.
+void tst_device_store::program_store_at_start_up()
+{
+    const device::DeviceStore &store = device::device_store();
+    QCOMPARE(&device::device_store(), &store);
+    for (int c = 0; c < device::chip_count; ++c) {
+        QCOMPARE(store.rom_checksum[c], std::uint16_t{0xFFFF});
+        QCOMPARE(store.rom_loaded[c], std::uint8_t{0});
+    }
+    QVERIFY(std::all_of(store.rom_image.begin(), store.rom_image.end(), [](auto b) { return b == 0xFF; }));
+    QVERIFY(std::all_of(store.image_header.begin(), store.image_header.end(), [](auto w) { return w == 0; }));
+    for (int k = 0; k < device::setpoint_words; ++k)
+        QCOMPARE(store.setpoint_word(k), std::uint16_t{0});
+}
+
+// Chip c is bytes c*8192 .. c*8192+8191 of the 128 KB block, whatever configuration is chosen.
+void tst_device_store::chips_sit_at_their_own_offsets()
+{
+    device::DeviceStore store;
+    store.chip(0)[0] = 1;
+    store.chip(1)[0] = 2;
+    store.chip(15)[8191] = 3;
+    QCOMPARE(store.rom_image[0], std::uint8_t{1});
+    QCOMPARE(store.rom_image[8192], std::uint8_t{2});
+    QCOMPARE(store.rom_image[131071], std::uint8_t{3});
+    // 0xFF02, then 4095 words 0xFFFF: with the end-around carry each of them leaves the sum as it is.
+    QCOMPARE(device::bank_checksum(store.chip(1)), std::uint16_t{0xFF02});
 }
 
 QTEST_GUILESS_MAIN(tst_device_store)

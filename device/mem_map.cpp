@@ -1,0 +1,100 @@
+#include "device/mem_map.h"
+
+#include "device/device_store.h"
+#include "device/mem_config.h"
+
+namespace device {
+
+// clang-format off
+const std::array<const char *, map_slots> mem_bank_cell_names{
+    "StaticText15", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    "StaticText16", "StaticText22", "StaticText24", "StaticText26", nullptr, nullptr, nullptr, nullptr,
+    "StaticText17", "StaticText23", "StaticText25", "StaticText27", nullptr, nullptr, nullptr, nullptr,
+    "StaticText18", "StaticText28", "StaticText30", "StaticText32",
+        "StaticText34", "StaticText36", "StaticText38", "StaticText40",
+    "StaticText19", "StaticText29", "StaticText31", "StaticText33",
+        "StaticText35", "StaticText37", "StaticText39", "StaticText41",
+    "StaticText20", "StaticText42", "StaticText44", "StaticText46",
+        "StaticText48", "StaticText50", "StaticText52", "StaticText54",
+    "StaticText21", "StaticText43", "StaticText45", "StaticText47",
+        "StaticText49", "StaticText51", "StaticText53", "StaticText55",
+};
+// clang-format on
+
+namespace {
+
+CellLook ram_look()
+{
+    return {true, CellBorder::tile, QStringLiteral("ОЗУ"), CellColour::window_text, false, 0};
+}
+
+// A slot that continues the block before it: colour and underline stay as they were.
+CellLook blank_look()
+{
+    return {true, CellBorder::none, QString(), std::nullopt, std::nullopt, 0};
+}
+
+CellLook rom_look(int chip, BankPage at, bool loaded, std::uint16_t checksum)
+{
+    // Line feed before carriage return: the cell text is kept exactly as the map has always built it.
+    return {true, CellBorder::tile, QStringLiteral("ППЗУ\n\r") + oct_str(checksum),
+        loaded ? CellColour::green : CellColour::blue, true, cell_tag(chip, at.bank, at.page)};
+}
+
+} // namespace
+
+MemMapLooks mem_map_looks(
+    int index, std::span<const std::uint8_t, 16> rom_loaded, std::span<const std::uint16_t, 16> rom_checksum)
+{
+    MemMapLooks looks{};
+    // Bank 0 is always RAM; only its text is rewritten.
+    looks[0].exists = true;
+    looks[0].text = QStringLiteral("ОЗУ");
+
+    const MemConfigRecord &record = mem_config()[index];
+    std::uint8_t prev = 0x00; // what bank 0 holds in every record
+    for (int k = 1; k < config_bytes; ++k) {
+        const std::uint8_t v = record[k];
+        const BankPage at = record_slot(k);
+        CellLook &look = looks[slot_of(at.bank, at.page)];
+        if (v == prev)
+            look = blank_look();
+        else if (!is_rom(v))
+            look = ram_look();
+        else
+            look = rom_look(rom_chip(v), at, rom_loaded[rom_chip(v)] != 0, rom_checksum[rom_chip(v)]);
+        prev = v;
+    }
+    return looks;
+}
+
+MemMapTags mem_map_tags(int index)
+{
+    const std::array<std::uint8_t, 16> loaded{};
+    const std::array<std::uint16_t, 16> checksums{};
+    MemMapTags tags{};
+    const MemMapLooks looks = mem_map_looks(index, loaded, checksums);
+    for (int slot = 0; slot < map_slots; ++slot)
+        tags[slot] = looks[slot].tag.value_or(0);
+    return tags;
+}
+
+int first_tagged_slot(const MemMapTags &tags, int from)
+{
+    for (int slot = from < 0 ? 0 : from; slot < map_slots; ++slot) {
+        if (slot_has_cell(slot) && tags[slot] != 0)
+            return slot;
+    }
+    return -1;
+}
+
+int slot_with_tag(const MemMapTags &tags, std::int32_t tag)
+{
+    for (int slot = 0; slot < map_slots; ++slot) {
+        if (slot_has_cell(slot) && tags[slot] == tag)
+            return slot;
+    }
+    return -1;
+}
+
+} // namespace device

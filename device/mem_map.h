@@ -1,0 +1,94 @@
+// What the memory map shows for a configuration, without widgets: for each of the
+// 56 slots (bank * 8 + page) whether a cell sits there and what the next drawing
+// does to it. The view applies it; the transfer engine and the menu handlers find
+// ROM cells through the cell tags with the two searches below.
+//
+//   slot = bank * 8 + page            page  0  1  2  3  4  5  6  7
+//   bank 0                                  x  .  .  .  .  .  .  .
+//   banks 1, 2                              x  x  x  x  .  .  .  .
+//   banks 3-6                               x  x  x  x  x  x  x  x
+//
+// Cell tag (signed 32-bit):  bits 0-7 chip, bits 8-15 bank, bits 16-23 page, rest 0.
+// Only a ROM cell has a non-zero tag, and no two cells share one.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace device {
+
+inline constexpr int map_slots = 56;
+
+constexpr int slot_of(int bank, int page)
+{
+    return bank * 8 + page;
+}
+
+constexpr bool slot_has_cell(int slot)
+{
+    const int bank = slot / 8;
+    const int page = slot % 8;
+    if (bank == 0)
+        return page == 0;
+    if (bank <= 2)
+        return page < 4;
+    return bank <= 6;
+}
+
+// The cells of the map, by name, at their slots: mem_bank_controls as it is wired at
+// start-up. Empty slots hold nullptr.
+extern const std::array<const char *, map_slots> mem_bank_cell_names;
+
+constexpr std::int32_t cell_tag(int chip, int bank, int page)
+{
+    return chip + bank * 256 + page * 65536;
+}
+constexpr int tag_chip(std::int32_t tag)
+{
+    return tag & 0x0F;
+}
+constexpr int tag_bank(std::int32_t tag)
+{
+    return (tag >> 8) & 0xFF;
+}
+constexpr int tag_page(std::int32_t tag)
+{
+    return (tag >> 16) & 0xFF;
+}
+
+enum class CellBorder { tile, none };
+enum class CellColour { window_text, green, blue };
+
+// What one drawing does to one cell. An empty optional leaves that property as it was.
+struct CellLook {
+    bool exists = false;
+    std::optional<CellBorder> border;
+    QString text;
+    std::optional<CellColour> colour;
+    std::optional<bool> underline;
+    std::optional<std::int32_t> tag;
+
+    bool operator==(const CellLook &) const = default;
+};
+
+using MemMapLooks = std::array<CellLook, map_slots>;
+using MemMapTags = std::array<std::int32_t, map_slots>;
+
+// The drawing of configuration `index` (0-21) over the chips' loaded flags and checksums.
+MemMapLooks mem_map_looks(
+    int index, std::span<const std::uint8_t, 16> rom_loaded, std::span<const std::uint16_t, 16> rom_checksum);
+
+// The tags that the cells carry once configuration `index` has been drawn.
+MemMapTags mem_map_tags(int index);
+
+// First slot from `from` upward (up to 55) whose cell carries a non-zero tag, or -1.
+int first_tagged_slot(const MemMapTags &tags, int from);
+
+// First slot from 0 upward whose cell carries exactly `tag`, or -1.
+int slot_with_tag(const MemMapTags &tags, std::int32_t tag);
+
+} // namespace device

@@ -1,0 +1,223 @@
+#include "device/mem_map.h"
+
+#include <QTest>
+
+#include <set>
+
+using namespace device;
+
+namespace {
+
+struct Chips {
+    std::array<std::uint8_t, 16> loaded{};
+    std::array<std::uint16_t, 16> checksum{};
+    Chips() { checksum.fill(0xFFFF); } // as after reset_rom_state
+};
+
+MemMapLooks draw(int index, const Chips &chips = {})
+{
+    return mem_map_looks(index, chips.loaded, chips.checksum);
+}
+
+// One character per cell, banks separated by spaces: R a RAM cell, . a blank one, a hex digit a ROM chip.
+QString sketch(const MemMapLooks &looks)
+{
+    QString text;
+    for (int slot = 0; slot < map_slots; ++slot) {
+        if (!looks[slot].exists)
+            continue;
+        if (slot % 8 == 0 && slot > 0)
+            text += u' ';
+        const CellLook &look = looks[slot];
+        if (look.border == CellBorder::none)
+            text += u'.';
+        else if (look.text == QStringLiteral("ОЗУ"))
+            text += u'R';
+        else
+            text += QString::number(tag_chip(*look.tag), 16).toUpper();
+    }
+    return text;
+}
+
+} // namespace
+
+class tst_mem_map : public QObject {
+    Q_OBJECT
+private slots:
+    void cells_are_wired_to_their_slots();
+    void map_of_every_configuration_data();
+    void map_of_every_configuration();
+    void start_up_map_of_configuration_1();
+    void blank_cell_keeps_colour_and_underline();
+    void configuration_21_blanks_across_banks();
+    void loaded_chip_turns_green_with_its_checksum();
+    void configuration_17_has_no_tagged_cell();
+    void searches_over_tags();
+    void tag_fields();
+};
+
+void tst_mem_map::cells_are_wired_to_their_slots()
+{
+    std::set<QString> names;
+    for (int slot = 0; slot < map_slots; ++slot) {
+        QCOMPARE(mem_bank_cell_names[slot] != nullptr, slot_has_cell(slot));
+        if (mem_bank_cell_names[slot])
+            names.insert(QString::fromLatin1(mem_bank_cell_names[slot]));
+    }
+    QCOMPARE(names.size(), std::size_t{41});
+    for (int n = 15; n <= 55; ++n)
+        QVERIFY(names.contains(QStringLiteral("StaticText%1").arg(n)));
+    QCOMPARE(mem_bank_cell_names[slot_of(3, 7)], "StaticText40");
+    QCOMPARE(mem_bank_cell_names[slot_of(4, 1)], "StaticText29");
+    QCOMPARE(mem_bank_cell_names[slot_of(5, 7)], "StaticText54");
+    QCOMPARE(mem_bank_cell_names[slot_of(6, 7)], "StaticText55");
+    QCOMPARE(mem_bank_cell_names[slot_of(2, 3)], "StaticText27");
+}
+
+void tst_mem_map::map_of_every_configuration_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("map");
+    QTest::newRow("1") << 0 << "R RRRR 0... 1....... 2....... 3....... R45.....";
+    QTest::newRow("2") << 1 << "R 0... 1... 2....... 3....... 4....... R.......";
+    QTest::newRow("3") << 2 << "R R... 0... 1....... 2....... 3....... R.......";
+    QTest::newRow("4") << 3 << "R RR01 2... 3....... 4....... 5....... R678....";
+    QTest::newRow("5") << 4 << "R RRRR R... 1....... 2....... 3R45.... 6R78....";
+    QTest::newRow("6") << 5 << "R RRRR 0... 1....... 2....... 3....... R45.....";
+    QTest::newRow("7") << 6 << "R R... RRRR 0....... 1....... 2....... R345678.";
+    QTest::newRow("8") << 7 << "R RRRR 0... 1....... 2....... 345..... R67.....";
+    QTest::newRow("9") << 8 << "R RRRR 0... 1....... 2....... 3..4.... R567....";
+    QTest::newRow("10") << 9 << "R RRRR 0... 1....... 2....... 3456.... R789....";
+    QTest::newRow("11") << 10 << "R RRRR 0... 1....... 2....... 3....... R4567...";
+    QTest::newRow("12") << 11 << "R RRR. 0... 1....... 2....... 3..4567. R89ABCD.";
+    QTest::newRow("13") << 12 << "R RRR. 0... 1....... 2....... 3456789. RABCDEF.";
+    QTest::newRow("14") << 13 << "R RRR. R... 0....... 1....... 2345678. 9ABCDEF.";
+    QTest::newRow("15") << 14 << "R RRRR 0... 1....... 2....... 3....... R4567...";
+    QTest::newRow("16") << 15 << "R R... R... 1....... 2....... 3....... 4.......";
+    QTest::newRow("17") << 16 << "R R... R... R....... R....... R....... R.......";
+    QTest::newRow("18") << 17 << "R R... 1... 2....... 3....... 4....... 5.......";
+    QTest::newRow("19") << 18 << "R RRRR 1... 2....... 3....... 4....... 56......";
+    QTest::newRow("20") << 19 << "R RRRR 1... 2....... 3....... 4....... 5678....";
+    QTest::newRow("21") << 20 << "R RRRR R... R....... R....... ...1234. ...5678.";
+    QTest::newRow("22") << 21 << "R RRRR 0... 1....... 2....... 34567... R.......";
+}
+
+void tst_mem_map::map_of_every_configuration()
+{
+    QFETCH(int, index);
+    QFETCH(QString, map);
+    const MemMapLooks looks = draw(index);
+    QCOMPARE(sketch(looks), map);
+    QCOMPARE(looks, draw(index));
+}
+
+void tst_mem_map::start_up_map_of_configuration_1()
+{
+    const MemMapLooks looks = draw(0);
+
+    // Bank 0: only the text is written; its border, colour, underline and tag are never touched.
+    QCOMPARE(looks[0],
+        (CellLook{true, std::nullopt, QStringLiteral("ОЗУ"), std::nullopt, std::nullopt, std::nullopt}));
+
+    const CellLook ram{true, CellBorder::tile, QStringLiteral("ОЗУ"), CellColour::window_text, false, 0};
+    for (int page = 0; page < 4; ++page)
+        QCOMPARE(looks[slot_of(1, page)], ram);
+    QCOMPARE(looks[slot_of(6, 0)], ram);
+
+    const struct {
+        int bank, page;
+        std::int32_t tag;
+    } roms[] = {{2, 0, 512}, {3, 0, 769}, {4, 0, 1026}, {5, 0, 1283}, {6, 1, 67076}, {6, 2, 132613}};
+    for (const auto &rom : roms) {
+        const CellLook rom_cell{
+            true, CellBorder::tile, QStringLiteral("ППЗУ\n\r177777"), CellColour::blue, true, rom.tag};
+        QCOMPARE(looks[slot_of(rom.bank, rom.page)], rom_cell);
+    }
+
+    int cells = 0;
+    for (const CellLook &look : looks)
+        cells += look.exists;
+    QCOMPARE(cells, 41);
+    for (int slot = 0; slot < map_slots; ++slot)
+        QCOMPARE(looks[slot].exists, slot_has_cell(slot));
+}
+
+void tst_mem_map::blank_cell_keeps_colour_and_underline()
+{
+    const CellLook blank{true, CellBorder::none, QString(), std::nullopt, std::nullopt, 0};
+    const MemMapLooks looks = draw(0);
+    QCOMPARE(looks[slot_of(2, 1)], blank);
+    QCOMPARE(looks[slot_of(6, 7)], blank);
+}
+
+// A run shows only in its first slot, even where it crosses into the next bank.
+void tst_mem_map::configuration_21_blanks_across_banks()
+{
+    const MemMapLooks looks = draw(20);
+    for (int slot : {slot_of(5, 0), slot_of(5, 1), slot_of(5, 2), slot_of(5, 7), slot_of(6, 0), slot_of(6, 1),
+             slot_of(6, 2)}) {
+        QCOMPARE(looks[slot].border, CellBorder::none);
+        QCOMPARE(looks[slot].tag, 0);
+    }
+    QCOMPARE(looks[slot_of(4, 0)].text, QStringLiteral("ОЗУ"));
+    QCOMPARE(looks[slot_of(5, 6)].tag, cell_tag(4, 5, 6));
+    QCOMPARE(looks[slot_of(6, 3)].tag, cell_tag(5, 6, 3));
+}
+
+void tst_mem_map::loaded_chip_turns_green_with_its_checksum()
+{
+    Chips chips;
+    chips.loaded[0] = 1;
+    chips.checksum[0] = 0x1E02;
+    chips.loaded[5] = 1; // a fully erased chip: same checksum as never read, but green
+    chips.checksum[4] = 0x1234; // read started again and given up: old checksum, blue
+    const MemMapLooks looks = draw(0, chips);
+
+    QCOMPARE(looks[slot_of(2, 0)].text, QStringLiteral("ППЗУ\n\r17002"));
+    QCOMPARE(looks[slot_of(2, 0)].colour, CellColour::green);
+    QCOMPARE(looks[slot_of(6, 2)].text, QStringLiteral("ППЗУ\n\r177777"));
+    QCOMPARE(looks[slot_of(6, 2)].colour, CellColour::green);
+    QCOMPARE(looks[slot_of(6, 1)].text, QStringLiteral("ППЗУ\n\r11064"));
+    QCOMPARE(looks[slot_of(6, 1)].colour, CellColour::blue);
+    QCOMPARE(looks[slot_of(3, 0)].colour, CellColour::blue);
+}
+
+void tst_mem_map::configuration_17_has_no_tagged_cell()
+{
+    const MemMapTags tags = mem_map_tags(16);
+    QCOMPARE(first_tagged_slot(tags, 0), -1);
+    for (std::int32_t tag : tags)
+        QCOMPARE(tag, 0);
+}
+
+void tst_mem_map::searches_over_tags()
+{
+    const MemMapTags tags = mem_map_tags(0);
+    QList<int> walk;
+    for (int slot = first_tagged_slot(tags, 0); slot >= 0; slot = first_tagged_slot(tags, slot + 1))
+        walk.append(slot);
+    QCOMPARE(walk,
+        (QList<int>{
+            slot_of(2, 0), slot_of(3, 0), slot_of(4, 0), slot_of(5, 0), slot_of(6, 1), slot_of(6, 2)}));
+    QCOMPARE(first_tagged_slot(tags, slot_of(6, 3)), -1);
+    QCOMPARE(first_tagged_slot(tags, map_slots), -1);
+
+    QCOMPARE(slot_with_tag(tags, 67076), slot_of(6, 1));
+    QCOMPARE(slot_with_tag(tags, 512), slot_of(2, 0));
+    QCOMPARE(slot_with_tag(tags, cell_tag(0, 3, 0)), -1);
+
+    // A tag left from another configuration no longer names a cell here.
+    QCOMPARE(slot_with_tag(mem_map_tags(20), 512), -1);
+}
+
+void tst_mem_map::tag_fields()
+{
+    QCOMPARE(cell_tag(5, 6, 2), 132613);
+    QCOMPARE(tag_chip(132613), 5);
+    QCOMPARE(tag_bank(132613), 6);
+    QCOMPARE(tag_page(132613), 2);
+    QCOMPARE(cell_tag(15, 6, 7), 0x07060F);
+}
+
+QTEST_GUILESS_MAIN(tst_mem_map)
+#include "tst_mem_map.moc"

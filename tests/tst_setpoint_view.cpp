@@ -1,0 +1,149 @@
+#include "device/device_store.h"
+#include "device/setpoint_view.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace device;
+
+namespace {
+
+void set_word(int k, std::uint16_t value)
+{
+    device_store().setpoint_block[2 * k] = static_cast<std::uint8_t>(value & 0xFF);
+    device_store().setpoint_block[2 * k + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+} // namespace
+
+class tst_setpoint_view : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { device_store().setpoint_block.fill(0); }
+    void rows_data();
+    void rows();
+    void buttons_and_headers();
+    void fields_read_0_before_any_read();
+    void fields_follow_the_store();
+    void showing_the_page_refreshes_it();
+};
+
+void tst_setpoint_view::rows_data()
+{
+    QTest::addColumn<int>("k");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("label");
+    const char *table[][3] = {{"173000", "Edit1", "StaticText61"}, {"173002", "Edit2", "StaticText60"},
+        {"173004", "Edit3", "StaticText59"}, {"173006", "Edit5", "StaticText67"},
+        {"173010", "Edit6", "StaticText66"}, {"173012", "Edit4", "StaticText65"},
+        {"173014", "Edit7", "StaticText73"}, {"173016", "Edit8", "StaticText72"},
+        {"173020", "Edit10", "StaticText75"}, {"173022", "Edit11", "StaticText76"},
+        {"173024", "Edit12", "StaticText77"}, {"173026", "Edit13", "StaticText78"},
+        {"173030", "Edit14", "StaticText79"}, {"173032", "Edit15", "StaticText80"},
+        {"173034", "Edit16", "StaticText81"}, {"173036", "Edit17", "StaticText82"}};
+    for (int k = 0; k < 16; ++k)
+        QTest::newRow(table[k][0]) << k << table[k][0] << table[k][1] << table[k][2];
+}
+
+void tst_setpoint_view::rows()
+{
+    QFETCH(int, k);
+    QFETCH(QString, address);
+    QFETCH(QString, field);
+    QFETCH(QString, label);
+    SetpointView view;
+
+    QLineEdit *edit = view.findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    QCOMPARE(edit, view.field(k));
+    QCOMPARE(edit->property("tag").toInt(), k);
+    QCOMPARE(edit->geometry(), QRect(89, 102 + 19 * k, 79, 19));
+    QVERIFY(edit->isReadOnly());
+    QVERIFY(!edit->hasFrame());
+    QVERIFY(edit->alignment() & Qt::AlignRight);
+
+    QLabel *caption = view.findChild<QLabel *>(label);
+    QVERIFY(caption);
+    QCOMPARE(caption->text(), address);
+    QCOMPARE(caption->geometry(), QRect(29, 102 + 19 * k, 60, 19));
+}
+
+void tst_setpoint_view::buttons_and_headers()
+{
+    SetpointView view;
+    QCOMPARE(view.SpeedButton2->text(), QStringLiteral("Считать содержимое блока уставок 173000-173016"));
+    QCOMPARE(view.SpeedButton2->geometry(), QRect(29, 7, 308, 26));
+    QCOMPARE(view.SpeedButton1->text(), QStringLiteral("Считать содержимое блока уставок 173020-173036"));
+    QCOMPARE(view.SpeedButton1->geometry(), QRect(29, 36, 308, 26));
+
+    QSignalSpy low(&view, &SetpointView::SpeedButton2Click);
+    QSignalSpy high(&view, &SetpointView::SpeedButton1Click);
+    view.show();
+    QTest::mouseClick(view.SpeedButton2, Qt::LeftButton);
+    QCOMPARE(low.count(), 1);
+    QCOMPARE(high.count(), 0);
+    QTest::mouseClick(view.SpeedButton1, Qt::LeftButton);
+    QCOMPARE(high.count(), 1);
+
+    QStringList headers;
+    for (QLabel *label : view.findChildren<QLabel *>()) {
+        if (label->geometry().top() == 83)
+            headers << label->text();
+    }
+    QCOMPARE(headers, (QStringList{QStringLiteral("Адрес"), QStringLiteral("Значение(oct)")}));
+}
+
+void tst_setpoint_view::fields_read_0_before_any_read()
+{
+    SetpointView view;
+    for (int k = 0; k < 16; ++k)
+        QCOMPARE(view.field(k)->text(), QStringLiteral("0"));
+    view.TabSheet2Show();
+    for (int k = 0; k < 16; ++k)
+        QCOMPARE(view.field(k)->text(), QStringLiteral("0"));
+}
+
+void tst_setpoint_view::fields_follow_the_store()
+{
+    SetpointView view;
+    for (int k = 0; k < 8; ++k)
+        set_word(k, static_cast<std::uint16_t>(k + 1));
+    set_word(5, 0xF600);
+    set_word(7, 0xFFFF);
+    view.TabSheet2Show();
+    QCOMPARE(view.findChild<QLineEdit *>(QStringLiteral("Edit4"))->text(), QStringLiteral("173000"));
+    QCOMPARE(view.findChild<QLineEdit *>(QStringLiteral("Edit6"))->text(), QStringLiteral("5"));
+    QCOMPARE(view.field(7)->text(), QStringLiteral("177777"));
+    QCOMPARE(view.field(8)->text(), QStringLiteral("0"));
+
+    // A read of the second half: the first half keeps its words, every field is rewritten.
+    set_word(8, 0x0008);
+    set_word(15, 0x8000);
+    view.field(0)->setText(QStringLiteral("stale"));
+    view.TabSheet2Show();
+    QCOMPARE(view.field(0)->text(), QStringLiteral("1"));
+    QCOMPARE(view.field(5)->text(), QStringLiteral("173000"));
+    QCOMPARE(view.findChild<QLineEdit *>(QStringLiteral("Edit10"))->text(), QStringLiteral("10"));
+    QCOMPARE(view.findChild<QLineEdit *>(QStringLiteral("Edit17"))->text(), QStringLiteral("100000"));
+}
+
+void tst_setpoint_view::showing_the_page_refreshes_it()
+{
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, QStringLiteral("Математическое обеспечение"));
+    auto *view = new SetpointView;
+    tabs.addTab(view, QStringLiteral("Блок уставок"));
+    tabs.show();
+    set_word(5, 0173012);
+    QCOMPARE(view->field(5)->text(), QStringLiteral("0"));
+    tabs.setCurrentIndex(1);
+    QCOMPARE(view->field(5)->text(), QStringLiteral("173012"));
+}
+
+QTEST_MAIN(tst_setpoint_view)
+#include "tst_setpoint_view.moc"
