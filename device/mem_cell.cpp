@@ -5,14 +5,21 @@
 namespace device {
 
 MemCell::MemCell(QWidget *parent)
-    : QLabel(QStringLiteral("ОЗУ"), parent)
+    : QLabel(parent)
 {
+    set_cell_text(QStringLiteral("ОЗУ"));
     resize(50, 40);
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
+}
+
+void MemCell::set_cell_text(const QString &text)
+{
+    cell_text_ = text;
+    setText(QString(text).remove(u'\r'));
 }
 
 bool MemCell::tiled() const

@@ -59,7 +59,7 @@ void apply_look(MemCell &cell, const CellLook &look)
     if (look.border)
         cell.setFrameStyle(
             *look.border == CellBorder::tile ? QFrame::Panel | QFrame::Raised : QFrame::NoFrame);
-    cell.setText(look.text);
+    cell.set_cell_text(look.text);
     if (look.colour) {
         QPalette palette = cell.palette();
         palette.setColor(QPalette::WindowText, font_colour(*look.colour));

@@ -99,14 +99,15 @@ void tst_mem_map_view::layout_of_the_tab_page()
 
 void tst_mem_map_view::start_up_cells()
 {
-    QCOMPARE(cell(0, 0)->text(), QStringLiteral("ОЗУ"));
+    QCOMPARE(cell(0, 0)->cell_text(), QStringLiteral("ОЗУ"));
     QVERIFY(cell(0, 0)->tiled());
-    QCOMPARE(cell(1, 3)->text(), QStringLiteral("ОЗУ"));
+    QCOMPARE(cell(1, 3)->cell_text(), QStringLiteral("ОЗУ"));
     QVERIFY(!cell(1, 3)->font().underline());
 
     MemCell *chip0 = cell(2, 0);
     QCOMPARE(chip0->objectName(), QStringLiteral("StaticText17"));
-    QCOMPARE(chip0->text(), QStringLiteral("ППЗУ\n\r177777"));
+    QCOMPARE(chip0->cell_text(), QStringLiteral("ППЗУ\n\r177777"));
+    QCOMPARE(chip0->text(), QStringLiteral("ППЗУ\n177777")); // two lines, the checksum not indented
     QCOMPARE(chip0->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QVERIFY(chip0->font().underline());
     QCOMPARE(chip0->tag(), 512);
@@ -114,7 +115,7 @@ void tst_mem_map_view::start_up_cells()
     QCOMPARE(cell(6, 2)->tag(), 132613);
 
     QVERIFY(!cell(2, 1)->tiled());
-    QCOMPARE(cell(2, 1)->text(), QString());
+    QCOMPARE(cell(2, 1)->cell_text(), QString());
 }
 
 // The widget test of the bank-crossing runs: selected as the operator does it.
@@ -127,13 +128,13 @@ void tst_mem_map_view::selecting_configuration_21_blanks_cells()
         auto *blank = view->MemPanel->findChild<MemCell *>(QString::fromLatin1(name));
         QVERIFY2(blank, name);
         QVERIFY2(!blank->tiled(), name);
-        QCOMPARE(blank->text(), QString());
+        QCOMPARE(blank->cell_text(), QString());
         QCOMPARE(blank->tag(), 0);
     }
     QCOMPARE(cell(5, 6)->objectName(), QStringLiteral("StaticText52"));
     QCOMPARE(cell(5, 6)->tag(), cell_tag(4, 5, 6));
     QVERIFY(cell(5, 6)->tiled());
-    QCOMPARE(cell(4, 0)->text(), QStringLiteral("ОЗУ"));
+    QCOMPARE(cell(4, 0)->cell_text(), QStringLiteral("ОЗУ"));
     QCOMPARE(view->cell_tags(), mem_map_tags(20));
 }
 
@@ -145,7 +146,7 @@ void tst_mem_map_view::selection_discards_read_chips()
     store.chip(0)[0] = 0x12;
     store.setpoint_block[10] = 0x34;
     view->show_mem_config(view->selected_configuration());
-    QCOMPARE(cell(2, 0)->text(), QStringLiteral("ППЗУ\n\r17002"));
+    QCOMPARE(cell(2, 0)->cell_text(), QStringLiteral("ППЗУ\n\r17002"));
     QCOMPARE(cell(2, 0)->palette().color(QPalette::WindowText), QColor(0, 128, 0));
 
     // By the time the window hears of the selection, the map already shows the new configuration.
@@ -164,7 +165,7 @@ void tst_mem_map_view::selection_discards_read_chips()
 
     // Back to "1": every ROM cell blue again with the reset checksum.
     select(0);
-    QCOMPARE(cell(2, 0)->text(), QStringLiteral("ППЗУ\n\r177777"));
+    QCOMPARE(cell(2, 0)->cell_text(), QStringLiteral("ППЗУ\n\r177777"));
     QCOMPARE(cell(2, 0)->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QCOMPARE(store.image_header[0], std::uint16_t{0});
     store.setpoint_block.fill(0);
@@ -215,7 +216,7 @@ void tst_mem_map_view::configuration_17_opens_no_menu()
     }
     QCOMPARE(first_tagged_slot(view->cell_tags(), 0), -1);
     for (int bank = 1; bank <= 6; ++bank)
-        QCOMPARE(cell(bank, 0)->text(), QStringLiteral("ОЗУ"));
+        QCOMPARE(cell(bank, 0)->cell_text(), QStringLiteral("ОЗУ"));
 }
 
 void tst_mem_map_view::menu_items_report_their_tag()
