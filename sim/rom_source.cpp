@@ -146,8 +146,9 @@ std::vector<std::uint8_t> synthetic_rom()
         // Chips are rarely full: the tail stays erased.
         const std::size_t end = begin + rom_chip_size - 64 * noise.below(40);
         std::size_t at = begin;
-        while (at < end) {
-            switch (noise.below(8)) {
+        // Every kind of stretch once, then whatever comes.
+        for (unsigned round = 0; at < end; ++round) {
+            switch (round < 8 ? (round + static_cast<unsigned>(chip)) % 8 : noise.below(8)) {
             case 0:
             case 1:
             case 2:
@@ -160,10 +161,10 @@ std::vector<std::uint8_t> synthetic_rom()
                 table_stretch(rom, at, end, noise);
                 break;
             case 5:
-                run_stretch(rom, at, end, 0x00, 2 + noise.below(300));
+                run_stretch(rom, at, end, 0x00, 16 + noise.below(300));
                 break;
             case 6:
-                run_stretch(rom, at, end, 0xFF, 2 + noise.below(600));
+                run_stretch(rom, at, end, 0xFF, 32 + noise.below(600));
                 break;
             default:
                 run_stretch(rom, at, end, static_cast<std::uint8_t>(noise.next()), 2 + noise.below(40));
