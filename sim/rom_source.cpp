@@ -1,5 +1,8 @@
 #include "sim/rom_source.h"
 
+#include "device/mem_config.h"
+
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -173,6 +176,18 @@ std::vector<std::uint8_t> synthetic_rom()
         }
     }
     return rom;
+}
+
+BoardContents synthetic_contents(int config_index)
+{
+    BoardContents contents;
+    const auto &record = device::mem_config()[static_cast<std::size_t>(std::clamp(config_index, 0, device::config_count - 1))];
+    std::copy(record.begin(), record.end(), contents.config.begin());
+    contents.rom = synthetic_rom();
+    // Feeds, speeds and limits as a machine's setpoints might hold them.
+    contents.setpoints = {01750, 0764, 017500, 0144, 062, 0310, 01000, 0177777,
+                          0, 012, 0454, 023420, 0377, 04000, 0100000, 052525};
+    return contents;
 }
 
 std::vector<std::uint8_t> load_rom_folder(const std::string &folder, std::string &error)

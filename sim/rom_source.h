@@ -15,6 +15,10 @@ namespace sim {
 // PDP-11-like code, tables, texts, runs of 0x00 and the 0xFF of unused EPROM.
 std::vector<std::uint8_t> synthetic_rom();
 
+// A board ready to play with: configuration `config_index` (0-21) of the
+// tool's table, the synthetic firmware and a plausible setpoint block.
+BoardContents synthetic_contents(int config_index);
+
 // chip00.bin .. chip15.bin, each exactly 8192 bytes; a chip without a file
 // stays erased (0xFF). Empty result and `error` set when a file is unreadable
 // or has another size.

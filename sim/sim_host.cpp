@@ -27,10 +27,7 @@ std::string SimHost::start(const BoardOptions &options)
     slave_path_ = pty_->slave_path();
     stop_ = false;
     thread_ = std::thread([this, paced = options.paced] {
-        const std::string failure = serve_line(*board_, pty_->master(), paced, stop_, wake_[0]);
-        if (!failure.empty()) {
-            error_ = failure;
-        }
+        line_error_ = serve_line(*board_, pty_->master(), paced, stop_, wake_[0]);
     });
     return slave_path_;
 }
@@ -42,6 +39,9 @@ void SimHost::stop()
         const char byte = 0;
         [[maybe_unused]] const ssize_t written = ::write(wake_[1], &byte, 1);
         thread_.join();
+        if (!line_error_.empty()) {
+            error_ = line_error_;
+        }
     }
     for (int &fd : wake_) {
         if (fd >= 0) {

@@ -29,6 +29,7 @@ public:
 
     bool running() const { return thread_.joinable(); }
     const std::string &slave_path() const { return slave_path_; }
+    // Why start() failed, or, after stop(), why the line had failed.
     const std::string &error() const { return error_; }
 
 private:
@@ -39,6 +40,7 @@ private:
     int wake_[2] = {-1, -1};
     std::string slave_path_;
     std::string error_;
+    std::string line_error_; // written by the board's thread, read after join
 };
 
 } // namespace sim

@@ -212,6 +212,33 @@ private slots:
         QCOMPARE(bytes(session(board, keys.toStdString())), expected);
     }
 
+    // Random words run as a program, with random vectors: whatever happens
+    // (traps, halts, WAIT, endless loops, writes all over the I/O page), the
+    // board stays whole and the halt switch brings the console back.
+    void any_instruction_words()
+    {
+        for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+            sim::BoardDriver board(unpaced(config_1));
+            settle(board);
+            sim::Board &bus = board.machine().board();
+            std::uint32_t x = seed * 2654435761u;
+            for (std::uint16_t a = 0; a < 020000; a += 2) {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                bus.write_word(a, static_cast<std::uint16_t>(x));
+            }
+            board.host_write("1000G");
+            board.run_for(200 * ms);
+            board.machine().halt_switch();
+            board.run_until_idle(100 * ms);
+            board.take_output();
+            QVERIFY(!board.machine().running());
+            const QByteArray answer = bytes(session(board, "0\r"));
+            QVERIFY2(answer.endsWith("\r\n@"), qPrintable(QString::number(seed)));
+        }
+    }
+
     // A program that waits for the receiver interrupt and echoes the character.
     void receiver_interrupt()
     {

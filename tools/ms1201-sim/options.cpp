@@ -151,7 +151,7 @@ std::optional<SimCommand> parse_command(const std::vector<std::string> &args, st
             return std::nullopt;
         }
     } else {
-        board.contents.rom = sim::synthetic_rom();
+        board.contents = sim::synthetic_contents(config_index);
     }
     if (setpoints) {
         board.contents.setpoints = *setpoints;
