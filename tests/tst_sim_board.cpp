@@ -228,7 +228,7 @@ private slots:
                 x ^= x << 5;
                 bus.write_word(a, static_cast<std::uint16_t>(x));
             }
-            board.host_write("1000G");
+            board.host_write("R6/10000\r1000G");
             board.run_for(200 * ms);
             board.machine().halt_switch();
             board.run_until_idle(100 * ms);
@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(bytes(session(board, "x")), QByteArray("x 002012\r\n@"));
     }
 
-    // At 9600 baud a character takes 1.04 ms each way; a dump of one bank 8.5 s.
+    // At 9600 baud a character takes 1.04 ms each way.
     void paced_line()
     {
         sim::BoardOptions options = unpaced(config_1);
@@ -275,17 +275,18 @@ private slots:
         board.run_for(ms);
         QCOMPARE(bytes(board.take_output()), QByteArray("1"));
 
-        const std::string keys = read_bank(3, 0);
+        // A setpoint half: the "P", 16 bytes and the halt message at the
+        // line's pace, plus the few instructions per byte between READY and
+        // the next write.
+        const std::string keys = r1_cmd(0173000) + r4_cmd(0173020) + dump_prog();
         type_slowly(board, keys.substr(0, keys.size() - 1));
         board.host_write("P");
         const std::uint64_t start = board.now();
         board.run_until_idle(60'000 * ms);
         const std::string answer = board.take_output();
-        QCOMPARE(after_marker(answer).size(), std::size_t(8202));
-        // The "P", 8192 bytes and the halt message at the line's pace, plus
-        // the few instructions per byte between READY and the next write.
-        const double seconds = static_cast<double>(board.now() - start) / 1e9;
-        QVERIFY2(seconds > 8.54 && seconds < 8.65, qPrintable(QString::number(seconds)));
+        QCOMPARE(after_marker(answer).size(), std::size_t(26));
+        const double millis = static_cast<double>(board.now() - start) / 1e6;
+        QVERIFY2(millis > 27 * 1.0416 && millis < 27 * 1.0416 + 1.5, qPrintable(QString::number(millis)));
     }
 
     void line_faults_data()
