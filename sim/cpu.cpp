@@ -9,6 +9,14 @@
 // first, then IR<11:6>, as the octal fields fall.
 #include "sim/cpu.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+
+// The handful of functions every instruction passes through, folded into their
+// callers so that a RAM access is a page lookup and a load.
+#define hot_path [[gnu::always_inline]] inline
+
 namespace sim {
 
 namespace {
@@ -40,6 +48,85 @@ constexpr u16 sign_extend(u8 v) { return w(static_cast<std::int16_t>(static_cast
 constexpr unsigned nz_word(u16 v) { return ((v & 0100000) ? cc_n : 0) | (v == 0 ? cc_z : 0); }
 constexpr unsigned nz_byte(u8 v) { return ((v & 0200) ? cc_n : 0) | (v == 0 ? cc_z : 0); }
 constexpr unsigned flag(bool set, unsigned cc) { return set ? cc : 0; }
+
+// Branch conditions by IR<15> and IR<10:8>: BR BNE BEQ BGE BLT BGT BLE, then
+// BPL BMI BHI BLOS BVC BVS BCC BCS.
+hot_path bool branch_taken(unsigned group, unsigned code, unsigned psw)
+{
+    const bool n = psw & cc_n, z = psw & cc_z, v = psw & cc_v, c = psw & cc_c;
+    if (group == 0) {
+        switch (code) {
+        case 1: return true;
+        case 2: return !z;
+        case 3: return z;
+        case 4: return n == v;
+        case 5: return n != v;
+        case 6: return !z && n == v;
+        default: return z || n != v;
+        }
+    }
+    switch (code) {
+    case 0: return !n;
+    case 1: return n;
+    case 2: return !c && !z;
+    case 3: return c || z;
+    case 4: return !v;
+    case 5: return v;
+    case 6: return !c;
+    default: return c;
+    }
+}
+
+// Board memory holds words low byte first.
+inline u16 load_word(const u8 *p)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        u16 v;
+        std::memcpy(&v, p, 2);
+        return v;
+    } else {
+        return w(p[0] | p[1] << 8);
+    }
+}
+
+inline void store_word_le(u8 *p, u16 v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, 2);
+    } else {
+        p[0] = b(v);
+        p[1] = b(v >> 8);
+    }
+}
+
+// Addresses without a direct page: devices, or memory the board keeps to itself.
+[[gnu::noinline]] u16 device_read_word(Bus &bus, u16 address)
+{
+    u16 value;
+    if (!bus.read_word(address, value))
+        bus_fault();
+    return value;
+}
+
+[[gnu::noinline]] u8 device_read_byte(Bus &bus, u16 address)
+{
+    u8 value;
+    if (!bus.read_byte(address, value))
+        bus_fault();
+    return value;
+}
+
+[[gnu::noinline]] void device_write_word(Bus &bus, u16 address, u16 value)
+{
+    if (!bus.write_word(address, value))
+        bus_fault();
+}
+
+[[gnu::noinline]] void device_write_byte(Bus &bus, u16 address, u8 value)
+{
+    if (!bus.write_byte(address, value))
+        bus_fault();
+}
 
 constexpr unsigned page_offset(u16 address) { return address & (Bus::page_size - 1); }
 
@@ -128,9 +215,123 @@ bool Cpu::trap(std::uint16_t vector)
     }
 }
 
+// Double- and single-operand instructions go through a table indexed by
+// IR<15:3>, one handler per opcode and addressing modes, so that the modes are
+// constants in the handler's code; everything else through execute().
+struct Dispatch {
+    using Handler = Stop (*)(Cpu &, u16);
+
+    template<unsigned Op, unsigned SourceMode, unsigned DestinationMode> static Stop double_word(Cpu &cpu, u16 ir)
+    {
+        cpu.execute_double_word(Op, SourceMode << 3 | ((ir >> 6) & 7), DestinationMode << 3 | (ir & 7));
+        return Stop::Budget;
+    }
+    template<unsigned Op, unsigned SourceMode, unsigned DestinationMode> static Stop double_byte(Cpu &cpu, u16 ir)
+    {
+        cpu.execute_double_byte(Op, SourceMode << 3 | ((ir >> 6) & 7), DestinationMode << 3 | (ir & 7));
+        return Stop::Budget;
+    }
+    template<unsigned Op, unsigned DestinationMode> static Stop single_word(Cpu &cpu, u16 ir)
+    {
+        cpu.execute_single_word(Op, DestinationMode << 3 | (ir & 7));
+        return Stop::Budget;
+    }
+    template<unsigned Op, unsigned DestinationMode> static Stop single_byte(Cpu &cpu, u16 ir)
+    {
+        cpu.execute_single_byte(Op, DestinationMode << 3 | (ir & 7));
+        return Stop::Budget;
+    }
+    template<unsigned Group, unsigned Code> static Stop branch(Cpu &cpu, u16 ir)
+    {
+        if (branch_taken(Group, Code, cpu.psw_))
+            cpu.r_[Cpu::pc] = w(cpu.r_[Cpu::pc] + 2 * static_cast<std::int8_t>(ir & 0377));
+        return Stop::Budget;
+    }
+    static Stop subtract_one_and_branch(Cpu &cpu, u16 ir)
+    {
+        u16 &r = cpu.r_[(ir >> 6) & 7];
+        r = w(r - 1u);
+        if (r != 0)
+            cpu.r_[Cpu::pc] = w(cpu.r_[Cpu::pc] - 2 * (ir & 077));
+        return Stop::Budget;
+    }
+    static Stop other(Cpu &cpu, u16 ir) { return cpu.execute(ir); }
+
+    template<unsigned Op, std::size_t... Modes> static constexpr std::array<Handler, 64> double_words(std::index_sequence<Modes...>)
+    {
+        return { &double_word<Op, Modes / 8, Modes % 8>... };
+    }
+    template<unsigned Op, std::size_t... Modes> static constexpr std::array<Handler, 64> double_bytes(std::index_sequence<Modes...>)
+    {
+        return { &double_byte<Op, Modes / 8, Modes % 8>... };
+    }
+    template<std::size_t... Ops> static constexpr std::array<std::array<Handler, 8>, 12> single_words(std::index_sequence<Ops...>)
+    {
+        return { single_modes<050 + Ops, true>(std::make_index_sequence<8> {})... };
+    }
+    template<std::size_t... Ops> static constexpr std::array<std::array<Handler, 8>, 12> single_bytes(std::index_sequence<Ops...>)
+    {
+        return { single_modes<050 + Ops, false>(std::make_index_sequence<8> {})... };
+    }
+    template<unsigned Op, bool Word, std::size_t... Modes> static constexpr std::array<Handler, 8> single_modes(std::index_sequence<Modes...>)
+    {
+        if constexpr (Word)
+            return { &single_word<Op, Modes>... };
+        else
+            return { &single_byte<Op, Modes>... };
+    }
+
+    static std::array<Handler, 010000 * 2> build()
+    {
+        constexpr auto modes = std::make_index_sequence<64> {};
+        const std::array<std::array<Handler, 64>, 7> words = { double_words<001>(modes), double_words<002>(modes),
+            double_words<003>(modes), double_words<004>(modes), double_words<005>(modes), double_words<006>(modes),
+            double_words<016>(modes) };
+        const std::array<std::array<Handler, 64>, 5> bytes = { double_bytes<001>(modes), double_bytes<002>(modes),
+            double_bytes<003>(modes), double_bytes<004>(modes), double_bytes<005>(modes) };
+        const auto singles_word = single_words(std::make_index_sequence<12> {});
+        const auto singles_byte = single_bytes(std::make_index_sequence<12> {});
+
+        const std::array<std::array<Handler, 8>, 2> branches = { {
+            { &other, &branch<0, 1>, &branch<0, 2>, &branch<0, 3>, &branch<0, 4>, &branch<0, 5>, &branch<0, 6>,
+                &branch<0, 7> },
+            { &branch<1, 0>, &branch<1, 1>, &branch<1, 2>, &branch<1, 3>, &branch<1, 4>, &branch<1, 5>,
+                &branch<1, 6>, &branch<1, 7> },
+        } };
+
+        std::array<Handler, 010000 * 2> table {};
+        for (unsigned index = 0; index < table.size(); ++index) {
+            const unsigned ir = index << 3;
+            const unsigned top = ir >> 12;
+            const unsigned modes_sd = (ir >> 6 & 070) | (ir >> 3 & 7);
+            const unsigned single = (ir >> 6) & 01777;
+            Handler h = &other;
+            if (top >= 001 && top <= 006)
+                h = words[top - 1][modes_sd];
+            else if (top == 016)
+                h = words[6][modes_sd];
+            else if (top >= 011 && top <= 015)
+                h = bytes[top - 011][modes_sd];
+            else if (single >= 0050 && single <= 0063)
+                h = singles_word[single - 0050][(ir >> 3) & 7];
+            else if (single >= 01050 && single <= 01063)
+                h = singles_byte[single - 01050][(ir >> 3) & 7];
+            else if ((ir & 0074000) == 0 && (ir & 0103400) != 0) // 000400-003777, 100000-103777
+                h = branches[ir >> 15][(ir >> 8) & 7];
+            else if ((ir & 0177000) == 0077000)
+                h = &subtract_one_and_branch;
+            table[index] = h;
+        }
+        return table;
+    }
+
+    static const std::array<Handler, 010000 * 2> table;
+};
+
+const std::array<Dispatch::Handler, 010000 * 2> Dispatch::table = Dispatch::build();
+
 Stop Cpu::run(std::uint64_t max_instructions)
 {
-    const std::uint64_t end = instructions_ + max_instructions;
     if (waiting_) {
         if (interrupt_ready() < 0)
             return Stop::Wait;
@@ -141,85 +342,76 @@ Stop Cpu::run(std::uint64_t max_instructions)
         if (!trap(vector_breakpoint))
             return Stop::DoubleBusError;
     }
+    std::uint64_t done = 0;
     for (;;) {
         try {
-            while (instructions_ < end) {
-                if (request_count_ != 0 && !(psw_ & psw_priority)) [[unlikely]] {
-                    if (!take_interrupt())
-                        return Stop::DoubleBusError;
+            while (done < max_instructions) {
+                bool traced = false;
+                if ((request_count_ | (psw_ & psw_t)) != 0) [[unlikely]] {
+                    if (request_count_ != 0 && !(psw_ & psw_priority) && !take_interrupt())
+                        return finish(done, Stop::DoubleBusError);
+                    traced = trace_ = (psw_ & psw_t) != 0;
                 }
-                trace_ = (psw_ & psw_t) != 0;
+                ++done; // a fetch that faults counts too
                 const u16 ir = fetch();
-                ++instructions_;
-                const Stop stop = execute(ir);
+                const Stop stop = Dispatch::table[ir >> 3](*this, ir);
                 if (stop != Stop::Budget) [[unlikely]]
-                    return stop;
-                if (trace_) [[unlikely]] {
+                    return finish(done, stop);
+                if (traced && trace_) [[unlikely]] { // RTI and RTT see to their own trace
                     trace_ = false;
                     if (!trap(vector_breakpoint))
-                        return Stop::DoubleBusError;
+                        return finish(done, Stop::DoubleBusError);
                 }
             }
-            return Stop::Budget;
+            return finish(done, Stop::Budget);
         } catch (const BusFault &) {
             trace_ = false;
             if (!trap(vector_bus_error))
-                return Stop::DoubleBusError;
+                return finish(done, Stop::DoubleBusError);
         }
     }
 }
 
 // ---- memory ----------------------------------------------------------------
 
-std::uint16_t Cpu::read_word(std::uint16_t address)
+hot_path std::uint16_t Cpu::read_word(std::uint16_t address)
 {
     if (address & 1) [[unlikely]]
         bus_fault();
     if (const u8 *page = bus_.read_page(address)) [[likely]] {
-        const u8 *p = page + page_offset(address);
-        return w(p[0] | p[1] << 8);
+        return load_word(page + page_offset(address));
     }
-    u16 value;
-    if (!bus_.read_word(address, value))
-        bus_fault();
-    return value;
+    return device_read_word(bus_, address);
 }
 
-std::uint8_t Cpu::read_byte(std::uint16_t address)
+hot_path std::uint8_t Cpu::read_byte(std::uint16_t address)
 {
     if (const u8 *page = bus_.read_page(address)) [[likely]]
         return page[page_offset(address)];
-    u8 value;
-    if (!bus_.read_byte(address, value))
-        bus_fault();
-    return value;
+    return device_read_byte(bus_, address);
 }
 
-void Cpu::write_word(std::uint16_t address, std::uint16_t value)
+hot_path void Cpu::write_word(std::uint16_t address, std::uint16_t value)
 {
     if (address & 1) [[unlikely]]
         bus_fault();
     if (u8 *page = bus_.write_page(address)) [[likely]] {
-        u8 *p = page + page_offset(address);
-        p[0] = b(value);
-        p[1] = b(value >> 8);
+        store_word_le(page + page_offset(address), value);
         return;
     }
-    if (!bus_.write_word(address, value))
-        bus_fault();
+    device_write_word(bus_, address, value);
 }
 
-void Cpu::write_byte(std::uint16_t address, std::uint8_t value)
+hot_path void Cpu::write_byte(std::uint16_t address, std::uint8_t value)
 {
     if (u8 *page = bus_.write_page(address)) [[likely]] {
         page[page_offset(address)] = value;
         return;
     }
-    if (!bus_.write_byte(address, value))
-        bus_fault();
+    device_write_byte(bus_, address, value);
 }
 
-std::uint16_t Cpu::fetch()
+hot_path std::uint16_t Cpu::fetch()
 {
     const u16 word = read_word(r_[pc]);
     r_[pc] = w(r_[pc] + 2u);
@@ -242,7 +434,7 @@ std::uint16_t Cpu::pop()
 // ---- operands --------------------------------------------------------------
 // spec is a 6-bit mode and register; the address forms take modes 1-7.
 
-std::uint16_t Cpu::address_word(unsigned spec)
+hot_path std::uint16_t Cpu::address_word(unsigned spec)
 {
     u16 &r = r_[spec & 7];
     switch (spec >> 3) {
@@ -277,7 +469,7 @@ std::uint16_t Cpu::address_word(unsigned spec)
 
 // As address_word, but (Rn)+ and -(Rn) step by one, except SP and PC, which
 // stay even.
-std::uint16_t Cpu::address_byte(unsigned spec)
+hot_path std::uint16_t Cpu::address_byte(unsigned spec)
 {
     const unsigned mode = spec >> 3;
     if (mode != 2 && mode != 4)
@@ -294,11 +486,11 @@ std::uint16_t Cpu::address_byte(unsigned spec)
     return r;
 }
 
-std::uint16_t Cpu::source_word(unsigned spec) { return spec < 8 ? r_[spec] : read_word(address_word(spec)); }
+hot_path std::uint16_t Cpu::source_word(unsigned spec) { return spec < 8 ? r_[spec] : read_word(address_word(spec)); }
 
-std::uint8_t Cpu::source_byte(unsigned spec) { return spec < 8 ? b(r_[spec]) : read_byte(address_byte(spec)); }
+hot_path std::uint8_t Cpu::source_byte(unsigned spec) { return spec < 8 ? b(r_[spec]) : read_byte(address_byte(spec)); }
 
-void Cpu::store_word(unsigned spec, std::uint16_t value)
+hot_path void Cpu::store_word(unsigned spec, std::uint16_t value)
 {
     if (spec < 8)
         r_[spec] = value;
@@ -306,7 +498,7 @@ void Cpu::store_word(unsigned spec, std::uint16_t value)
         write_word(address_word(spec), value);
 }
 
-void Cpu::store_byte(unsigned spec, std::uint8_t value)
+hot_path void Cpu::store_byte(unsigned spec, std::uint8_t value)
 {
     if (spec < 8)
         r_[spec] = w((r_[spec] & 0177400) | value);
@@ -314,7 +506,7 @@ void Cpu::store_byte(unsigned spec, std::uint8_t value)
         write_byte(address_byte(spec), value);
 }
 
-template<typename Op> void Cpu::modify_word(unsigned spec, Op op)
+template<typename Op> hot_path void Cpu::modify_word(unsigned spec, Op op)
 {
     if (spec < 8) {
         r_[spec] = op(r_[spec]);
@@ -324,7 +516,7 @@ template<typename Op> void Cpu::modify_word(unsigned spec, Op op)
     write_word(a, op(read_word(a)));
 }
 
-template<typename Op> void Cpu::modify_byte(unsigned spec, Op op)
+template<typename Op> hot_path void Cpu::modify_byte(unsigned spec, Op op)
 {
     if (spec < 8) {
         r_[spec] = w((r_[spec] & 0177400) | op(b(r_[spec])));
@@ -336,22 +528,49 @@ template<typename Op> void Cpu::modify_byte(unsigned spec, Op op)
 
 // ---- decode ----------------------------------------------------------------
 
-Stop Cpu::execute(std::uint16_t ir)
+hot_path Stop Cpu::execute(std::uint16_t ir)
 {
     const unsigned ss = (ir >> 6) & 077;
     const unsigned dd = ir & 077;
     switch (ir >> 12) {
     case 000:
         return execute_control(ir);
-    case 001: case 002: case 003: case 004: case 005: case 006:
-        execute_double_word(ir >> 12, ss, dd);
+    case 001:
+        execute_double_word(001, ss, dd);
+        return Stop::Budget;
+    case 002:
+        execute_double_word(002, ss, dd);
+        return Stop::Budget;
+    case 003:
+        execute_double_word(003, ss, dd);
+        return Stop::Budget;
+    case 004:
+        execute_double_word(004, ss, dd);
+        return Stop::Budget;
+    case 005:
+        execute_double_word(005, ss, dd);
+        return Stop::Budget;
+    case 006:
+        execute_double_word(006, ss, dd);
         return Stop::Budget;
     case 007:
         return execute_eis(ir);
     case 010:
         return execute_branch_trap(ir);
-    case 011: case 012: case 013: case 014: case 015:
-        execute_double_byte((ir >> 12) & 7, ss, dd);
+    case 011:
+        execute_double_byte(001, ss, dd);
+        return Stop::Budget;
+    case 012:
+        execute_double_byte(002, ss, dd);
+        return Stop::Budget;
+    case 013:
+        execute_double_byte(003, ss, dd);
+        return Stop::Budget;
+    case 014:
+        execute_double_byte(004, ss, dd);
+        return Stop::Budget;
+    case 015:
+        execute_double_byte(005, ss, dd);
         return Stop::Budget;
     case 016:
         execute_double_word(016, ss, dd);
@@ -361,41 +580,10 @@ Stop Cpu::execute(std::uint16_t ir)
     }
 }
 
-namespace {
-
-// Branch conditions by IR<15> and IR<10:8>: BR BNE BEQ BGE BLT BGT BLE, then
-// BPL BMI BHI BLOS BVC BVS BCC BCS.
-bool branch_taken(unsigned group, unsigned code, unsigned psw)
-{
-    const bool n = psw & cc_n, z = psw & cc_z, v = psw & cc_v, c = psw & cc_c;
-    if (group == 0) {
-        switch (code) {
-        case 1: return true;
-        case 2: return !z;
-        case 3: return z;
-        case 4: return n == v;
-        case 5: return n != v;
-        case 6: return !z && n == v;
-        default: return z || n != v;
-        }
-    }
-    switch (code) {
-    case 0: return !n;
-    case 1: return n;
-    case 2: return !c && !z;
-    case 3: return c || z;
-    case 4: return !v;
-    case 5: return v;
-    case 6: return !c;
-    default: return c;
-    }
-}
-
-} // namespace
 
 // 000000-007777: no-operand instructions, JMP, RTS, condition codes, SWAB,
 // the first branches, JSR, word single-operand instructions, MARK, SXT.
-Stop Cpu::execute_control(std::uint16_t ir)
+hot_path Stop Cpu::execute_control(std::uint16_t ir)
 {
     const unsigned op = (ir >> 6) & 077;
     const unsigned dd = ir & 077;
@@ -477,11 +665,13 @@ Stop Cpu::execute_misc(std::uint16_t ir)
             return Stop::Budget;
         waiting_ = true;
         return Stop::Wait;
-    case 2: // RTI
-    case 6: // RTT
+    case 2: // RTI: into a traced program, the trace trap comes at once
+    case 6: // RTT: only after the program's first instruction
         r_[pc] = pop();
         psw_ = pop() & 0377;
-        trace_ = ir == 2 && (psw_ & psw_t);
+        trace_ = false;
+        if (ir == 2 && (psw_ & psw_t))
+            return trap(vector_breakpoint) ? Stop::Budget : Stop::DoubleBusError;
         return Stop::Budget;
     case 3: // BPT
         return trap(vector_breakpoint) ? Stop::Budget : Stop::DoubleBusError;
@@ -498,7 +688,7 @@ Stop Cpu::execute_misc(std::uint16_t ir)
 
 // 100000-107777: the second branches, EMT, TRAP, byte single-operand
 // instructions, MTPS, MFPS.
-Stop Cpu::execute_branch_trap(std::uint16_t ir)
+hot_path Stop Cpu::execute_branch_trap(std::uint16_t ir)
 {
     const unsigned op = (ir >> 6) & 077;
     const unsigned dd = ir & 077;
@@ -537,7 +727,7 @@ Stop Cpu::execute_branch_trap(std::uint16_t ir)
 
 // ---- single operand --------------------------------------------------------
 
-void Cpu::execute_single_word(unsigned op, unsigned dd)
+hot_path void Cpu::execute_single_word(unsigned op, unsigned dd)
 {
     switch (op) {
     case 050: // CLR
@@ -628,7 +818,7 @@ void Cpu::execute_single_word(unsigned op, unsigned dd)
     }
 }
 
-void Cpu::execute_single_byte(unsigned op, unsigned dd)
+hot_path void Cpu::execute_single_byte(unsigned op, unsigned dd)
 {
     switch (op) {
     case 050: // CLRB
@@ -723,7 +913,7 @@ void Cpu::execute_single_byte(unsigned op, unsigned dd)
 // The source is evaluated completely (index word, autoincrement) before the
 // destination.
 
-void Cpu::execute_double_word(unsigned op, unsigned ss, unsigned dd)
+hot_path void Cpu::execute_double_word(unsigned op, unsigned ss, unsigned dd)
 {
     const u16 s = source_word(ss);
     switch (op) {
@@ -773,7 +963,7 @@ void Cpu::execute_double_word(unsigned op, unsigned ss, unsigned dd)
     }
 }
 
-void Cpu::execute_double_byte(unsigned op, unsigned ss, unsigned dd)
+hot_path void Cpu::execute_double_byte(unsigned op, unsigned ss, unsigned dd)
 {
     const u8 s = source_byte(ss);
     switch (op) {
@@ -814,7 +1004,7 @@ void Cpu::execute_double_byte(unsigned op, unsigned ss, unsigned dd)
 
 // ---- 07xxxx: EIS, XOR, SOB -------------------------------------------------
 
-Stop Cpu::execute_eis(std::uint16_t ir)
+hot_path Stop Cpu::execute_eis(std::uint16_t ir)
 {
     const unsigned reg = (ir >> 6) & 7;
     const unsigned dd = ir & 077;
@@ -871,8 +1061,8 @@ void Cpu::divide(unsigned reg, std::uint16_t divisor)
         return;
     }
     r_[reg] = w(static_cast<unsigned>(quotient));
-    r_[reg | 1] = w(static_cast<unsigned>(remainder));
-    set_cc(nz_word(r_[reg]));
+    r_[reg | 1] = w(static_cast<unsigned>(remainder)); // R odd: the remainder is what stays
+    set_cc(nz_word(w(static_cast<unsigned>(quotient))));
 }
 
 namespace {

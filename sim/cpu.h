@@ -56,11 +56,18 @@ public:
     void cancel_interrupt(std::uint16_t vector);
 
 private:
+    friend struct Dispatch;
+
     struct Request {
         std::uint16_t vector;
         int priority;
     };
 
+    Stop finish(std::uint64_t executed, Stop stop)
+    {
+        instructions_ += executed;
+        return stop;
+    }
     Stop execute(std::uint16_t ir);
     Stop execute_misc(std::uint16_t ir);
     Stop execute_control(std::uint16_t ir);
