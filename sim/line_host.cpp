@@ -145,6 +145,11 @@ std::string serve_line(BoardDriver &board, int fd, bool paced, const std::atomic
         }
         if (fds[0].revents & POLLIN) {
             const ssize_t n = ::read(fd, in, sizeof in);
+            if (n > 0 && paced) {
+                // The board's clock stood still while it slept: bring it to
+                // the moment the bytes came, or it would answer them too fast.
+                board.run_until(sim_start + wall_ns(start));
+            }
             if (n > 0) {
                 board.host_write(std::span<const std::uint8_t>(in, static_cast<std::size_t>(n)));
             }

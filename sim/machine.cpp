@@ -8,6 +8,10 @@ namespace {
 
 // Short enough for the host side to be served often while a program loops.
 constexpr std::uint64_t max_slice_instructions = 1u << 16;
+// The processor's instruction count moves only when a slice ends, so a write
+// to the console is timed at the slice's start: paced, short slices keep the
+// line's timing within about one percent.
+constexpr std::uint64_t max_paced_slice_instructions = 16;
 
 } // namespace
 
@@ -17,6 +21,7 @@ Machine::Machine(const BoardContents &contents, Dialect dialect, bool paced)
     , odt_(dialect)
 {
     board_.console().set_paced(paced);
+    paced_ = paced;
     board_.console().connect(&cpu_);
     cpu_.power_up();
     enter_console(EntryReason::Halt);
@@ -101,7 +106,8 @@ void Machine::run_program(std::uint64_t until)
         line.advance(now_);
         const std::uint64_t next = std::min(until, line.next_event());
         const std::uint64_t span = next > now_ ? (next - now_) / instruction_ns : 0;
-        const std::uint64_t budget = std::clamp<std::uint64_t>(span, 1, max_slice_instructions);
+        const std::uint64_t budget = std::clamp<std::uint64_t>(
+            span, 1, paced_ ? max_paced_slice_instructions : max_slice_instructions);
         slice_start_instructions_ = cpu_.instructions();
         in_slice_ = true;
         const Stop stop = cpu_.run(budget);

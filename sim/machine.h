@@ -59,8 +59,9 @@ private:
     ConsoleOdt odt_;
     Mode mode_ = Mode::Console;
     bool idle_ = false;
+    bool paced_ = true;
     std::uint64_t now_ = 0;
-    // While the processor runs a slice, its clock moves with every instruction.
+    // While the processor runs a slice, its clock moves with its instruction count.
     bool in_slice_ = false;
     std::uint64_t slice_start_instructions_ = 0;
 };
