@@ -32,9 +32,10 @@ std::string octal6(unsigned value)
 
 std::string dump_prog()
 {
-    static const unsigned words[] = {012706, 001000, 012103, 004767, 000016, 072327, 0177770, 004767, 000006, 020401,
-                                     001367, 000000, 0105737, 0177564, 0100375, 0110337, 0177566, 000207, 000000};
-    std::string text = "\x8D" "000200/";
+    static const unsigned words[] = {012706, 001000, 012103, 004767, 000016, 072327, 0177770, 004767, 000006,
+        020401, 001367, 000000, 0105737, 0177564, 0100375, 0110337, 0177566, 000207, 000000};
+    std::string text = "\x8D"
+                       "000200/";
     for (std::size_t i = 0; i < std::size(words); ++i) {
         text += octal6(words[i]) + (i + 1 < std::size(words) ? "\n" : "\x8D");
     }
@@ -47,7 +48,8 @@ std::string chip_keys(int bank, int page, bool first)
 {
     const unsigned start = static_cast<unsigned>(bank) * 020000;
     std::string keys = "\x8DR1/" + octal6(start) + "\x8DR4/" + octal6(start + 020000);
-    keys += std::string("\x8D") + (bank <= 4 ? "177772/" : "177770/") + static_cast<char>('0' + page) + "\x8D";
+    keys
+        += std::string("\x8D") + (bank <= 4 ? "177772/" : "177770/") + static_cast<char>('0' + page) + "\x8D";
     return keys + (first ? dump_prog() : std::string("\x8DR7/200\x8DP"));
 }
 
@@ -61,7 +63,8 @@ std::vector<Chip> chips_of(int index)
     const auto &record = device::mem_config()[static_cast<std::size_t>(index)];
     std::vector<Chip> chips;
     for (int k = 1; k < device::config_bytes; ++k) {
-        if (device::is_rom(record[static_cast<std::size_t>(k)]) && record[static_cast<std::size_t>(k)] != record[static_cast<std::size_t>(k - 1)]) {
+        if (device::is_rom(record[static_cast<std::size_t>(k)])
+            && record[static_cast<std::size_t>(k)] != record[static_cast<std::size_t>(k - 1)]) {
             const auto slot = device::record_slot(k);
             chips.push_back({slot.bank, slot.page});
         }
@@ -86,8 +89,9 @@ void read_chip(int fd, std::string &got)
 {
     got.clear();
     char buffer[8192];
-    while (got.size() < halt_message.size() || got.compare(got.size() - halt_message.size(), std::string::npos, halt_message) != 0) {
-        pollfd p {fd, POLLIN, 0};
+    while (got.size() < halt_message.size()
+        || got.compare(got.size() - halt_message.size(), std::string::npos, halt_message) != 0) {
+        pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 2000) <= 0) {
             throw std::runtime_error("the board went silent");
         }
@@ -104,7 +108,7 @@ void BM_ReadAllConfig13ThroughPty(benchmark::State &state)
     sim::SimHost host;
     const std::string path = host.start(config_13());
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
-    termios tio {};
+    termios tio{};
     tcgetattr(fd, &tio);
     cfmakeraw(&tio);
     tcsetattr(fd, TCSAFLUSH, &tio);
@@ -125,7 +129,8 @@ void BM_ReadAllConfig13ThroughPty(benchmark::State &state)
     }
     ::close(fd);
     state.counters["chips"] = static_cast<double>(chips.size());
-    state.counters["share_of_typing_time"] = seconds / static_cast<double>(state.iterations()) / typing_seconds;
+    state.counters["share_of_typing_time"]
+        = seconds / static_cast<double>(state.iterations()) / typing_seconds;
 }
 BENCHMARK(BM_ReadAllConfig13ThroughPty)->Unit(benchmark::kMillisecond);
 

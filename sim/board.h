@@ -39,9 +39,9 @@ using ConfigRecord = std::array<std::uint8_t, config_slots>;
 
 // What the board holds when it is switched on.
 struct BoardContents {
-    ConfigRecord config {};
+    ConfigRecord config{};
     std::vector<std::uint8_t> rom = std::vector<std::uint8_t>(rom_chips * rom_chip_size, 0xFF);
-    std::array<std::uint16_t, setpoint_count> setpoints {};
+    std::array<std::uint16_t, setpoint_count> setpoints{};
 };
 
 // The slot byte that answers in `bank` (0-6) with page register value `page`.
@@ -59,7 +59,10 @@ public:
 
     ConsoleLine &console() { return console_; }
     const ConsoleLine &console() const { return console_; }
-    const std::uint8_t *rom_chip(int chip) const { return &rom_[static_cast<std::size_t>(chip) * rom_chip_size]; }
+    const std::uint8_t *rom_chip(int chip) const
+    {
+        return &rom_[static_cast<std::size_t>(chip) * rom_chip_size];
+    }
 
 private:
     struct Window {

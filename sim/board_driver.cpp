@@ -49,7 +49,8 @@ void BoardDriver::read(std::vector<std::uint8_t> &out)
 {
     std::vector<LineByte> &sent = machine_->board().console().sent();
     for (const LineByte &b : sent) {
-        if (b.sender == Sender::Program && faults_.silent_after >= 0 && program_bytes_ >= faults_.silent_after) {
+        if (b.sender == Sender::Program && faults_.silent_after >= 0
+            && program_bytes_ >= faults_.silent_after) {
             silent_ = true;
         }
         if (silent_) {

@@ -17,9 +17,9 @@ namespace sim {
 
 struct FaultOptions {
     std::int64_t silent_after = -1; // after this many program bytes the board sends nothing; -1: never
-    double flip_fraction = 0;       // share of program bytes sent with one bit flipped
-    double drop_fraction = 0;       // share of program bytes lost on the line
-    std::uint64_t seed = 1;         // the faults are a deterministic function of the seed
+    double flip_fraction = 0; // share of program bytes sent with one bit flipped
+    double drop_fraction = 0; // share of program bytes lost on the line
+    std::uint64_t seed = 1; // the faults are a deterministic function of the seed
 };
 
 struct BoardOptions {

@@ -98,7 +98,7 @@ private:
     std::uint64_t rx_next_ = 0; // earliest arrival of the next host byte (paced)
 
     bool shifting_ = false; // a character is in the transmit shift register
-    LineByte shift_ {};
+    LineByte shift_{};
     std::uint64_t tx_done_at_ = never;
 
     std::vector<LineByte> sent_;

@@ -11,11 +11,15 @@ constexpr std::uint16_t psw_t_bit = 020;
 // The 055 monitor pads its messages to 16 characters.
 constexpr std::string_view bus_error_text = "BUS ERROR       ";
 
-bool is_octal(std::uint8_t c) { return c >= '0' && c <= '7'; }
+bool is_octal(std::uint8_t c)
+{
+    return c >= '0' && c <= '7';
+}
 
 } // namespace
 
-void ConsoleOdt::enter(const std::array<std::uint16_t, 8> &regs, std::uint16_t psw, EntryReason reason, Bus &bus)
+void ConsoleOdt::enter(
+    const std::array<std::uint16_t, 8> &regs, std::uint16_t psw, EntryReason reason, Bus &bus)
 {
     regs_ = regs;
     psw_ = psw;
@@ -72,7 +76,7 @@ void ConsoleOdt::type(std::uint8_t c, Bus &bus)
 {
     c &= 0177;
     if (named_ == Named::Pending) {
-        named_register(c, bus);
+        named_register(c);
         return;
     }
     if (is_octal(c)) {
@@ -130,7 +134,10 @@ void ConsoleOdt::put_octal(std::uint16_t value)
     }
 }
 
-void ConsoleOdt::prompt() { put(dialect_ == Dialect::Rom279 ? "\r\n\x0F@" : "\r\n@"); }
+void ConsoleOdt::prompt()
+{
+    put(dialect_ == Dialect::Rom279 ? "\r\n\x0F@" : "\r\n@");
+}
 
 // 055 swallows what it does not know; the others echo it and complain.
 void ConsoleOdt::invalid(std::uint8_t c)
@@ -168,7 +175,7 @@ void ConsoleOdt::digit(std::uint8_t c)
     ++digits_;
 }
 
-void ConsoleOdt::named_register(std::uint8_t c, Bus &)
+void ConsoleOdt::named_register(std::uint8_t c)
 {
     if (is_octal(c)) {
         out_ += static_cast<char>(c);
@@ -271,13 +278,14 @@ void ConsoleOdt::step_location(std::uint8_t c, Bus &bus)
         prompt();
         close_location();
     } else if (c == '^') {
-        const auto back = static_cast<std::uint16_t>(loc.where == Where::Register ? (loc.address - 1) & 7
-                                                                                  : loc.address - 2);
+        const auto back = static_cast<std::uint16_t>(
+            loc.where == Where::Register ? (loc.address - 1) & 7 : loc.address - 2);
         open_shown({loc.where, back}, lead, bus);
     } else if (c == '@') {
         open_shown({Where::Memory, static_cast<std::uint16_t>(contents & ~1u)}, lead, bus);
     } else {
-        open_shown({Where::Memory, static_cast<std::uint16_t>((loc.address + 2 + contents) & ~1u)}, lead, bus);
+        open_shown(
+            {Where::Memory, static_cast<std::uint16_t>((loc.address + 2 + contents) & ~1u)}, lead, bus);
     }
 }
 

@@ -29,13 +29,16 @@ enum class EntryReason { Halt, DoubleBusError };
 class ConsoleOdt {
 public:
     enum class Step {
-        Busy,    // did something; call again
-        Idle,    // waits for the line: a character to arrive or to go out
-        Go,      // G typed: RESET, PS := 0, run from saved R7
+        Busy, // did something; call again
+        Idle, // waits for the line: a character to arrive or to go out
+        Go, // G typed: RESET, PS := 0, run from saved R7
         Proceed, // P typed: run from saved R7 with saved PS
     };
 
-    explicit ConsoleOdt(Dialect dialect) : dialect_(dialect) { }
+    explicit ConsoleOdt(Dialect dialect)
+        : dialect_(dialect)
+    {
+    }
 
     Dialect dialect() const { return dialect_; }
 
@@ -44,9 +47,6 @@ public:
 
     // One character out, one character in, or nothing to do.
     Step step(Bus &bus);
-
-    // The characters are handled here; step() feeds them from the line.
-    void type(std::uint8_t c, Bus &bus);
 
     const std::array<std::uint16_t, 8> &regs() const { return regs_; }
     std::uint16_t psw() const { return psw_; }
@@ -59,6 +59,7 @@ private:
     };
     enum class Named { None, Pending, Register, Psw }; // after "R" or "$"
 
+    void type(std::uint8_t c, Bus &bus);
     bool rom() const { return dialect_ != Dialect::Lsi11; }
     void put(std::string_view text) { out_ += text; }
     void put_octal(std::uint16_t value);
@@ -67,7 +68,7 @@ private:
     void clear_value();
 
     void digit(std::uint8_t c);
-    void named_register(std::uint8_t c, Bus &bus);
+    void named_register(std::uint8_t c);
     void slash(Bus &bus);
     void carriage_return(Bus &bus);
     void line_feed(Bus &bus);
@@ -85,7 +86,7 @@ private:
     void close_location();
 
     Dialect dialect_;
-    std::array<std::uint16_t, 8> regs_ {};
+    std::array<std::uint16_t, 8> regs_{};
     std::uint16_t psw_ = 0;
     EntryReason reason_ = EntryReason::Halt;
 

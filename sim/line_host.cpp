@@ -18,11 +18,14 @@ constexpr std::uint64_t unpaced_slice_ns = 50'000'000;
 // Paced, a running program is caught up with the wall clock this often.
 constexpr int paced_poll_ms = 1;
 
-std::string system_error(const std::string &what) { return what + ": " + std::strerror(errno); }
+std::string system_error(const std::string &what)
+{
+    return what + ": " + std::strerror(errno);
+}
 
 bool make_raw(int fd, bool serial_line)
 {
-    termios tio {};
+    termios tio{};
     if (tcgetattr(fd, &tio) != 0) {
         return false;
     }
@@ -38,12 +41,16 @@ bool make_raw(int fd, bool serial_line)
     return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
-bool set_nonblocking(int fd) { return fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0; }
+bool set_nonblocking(int fd)
+{
+    return fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0;
+}
 
 std::uint64_t wall_ns(std::chrono::steady_clock::time_point start)
 {
     return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+            .count());
 }
 
 } // namespace
@@ -129,8 +136,9 @@ std::string serve_line(BoardDriver &board, int fd, bool paced, const std::atomic
             } else {
                 const std::uint64_t wake = board.next_wake();
                 const std::uint64_t now = sim_start + wall_ns(start);
-                timeout = wake <= now ? paced_poll_ms
-                                      : static_cast<int>(std::min<std::uint64_t>((wake - now) / 1'000'000 + 1, 1000));
+                timeout = wake <= now
+                    ? paced_poll_ms
+                    : static_cast<int>(std::min<std::uint64_t>((wake - now) / 1'000'000 + 1, 1000));
             }
         }
         if (!out.empty() && (timeout < 0 || timeout > 10)) {

@@ -136,7 +136,7 @@ void Machine::run_program(std::uint64_t until)
 
 void Machine::enter_console(EntryReason reason)
 {
-    std::array<std::uint16_t, 8> regs {};
+    std::array<std::uint16_t, 8> regs{};
     for (int n = 0; n < 8; ++n) {
         regs[static_cast<std::size_t>(n)] = cpu_.reg(n);
     }

@@ -15,7 +15,10 @@ namespace {
 // A small deterministic generator (xorshift32): the same firmware everywhere.
 class Noise {
 public:
-    explicit Noise(std::uint32_t seed) : state_(seed ? seed : 1) { }
+    explicit Noise(std::uint32_t seed)
+        : state_(seed ? seed : 1)
+    {
+    }
     std::uint32_t next()
     {
         state_ ^= state_ << 13;
@@ -41,12 +44,13 @@ void put_word(std::vector<std::uint8_t> &out, std::size_t &at, std::size_t end, 
 // immediate operands, an occasional branch back or subroutine call.
 void code_stretch(std::vector<std::uint8_t> &out, std::size_t &at, std::size_t end, Noise &noise)
 {
-    static constexpr std::array<std::uint16_t, 12> opcodes = {0010000, 0012700, 0005000, 005200, 060000, 020000,
-                                                              004767, 000207, 001000, 0100000, 0105737, 0110000};
+    static constexpr std::array<std::uint16_t, 12> opcodes = {
+        0010000, 0012700, 0005000, 005200, 060000, 020000, 004767, 000207, 001000, 0100000, 0105737, 0110000};
     const unsigned words = 16 + noise.below(400);
     for (unsigned i = 0; i < words; ++i) {
         const std::uint16_t op = opcodes[noise.below(opcodes.size())];
-        const auto operands = static_cast<std::uint16_t>(op == 000207 ? 0 : noise.below(op >= 010000 ? 07777 : 077));
+        const auto operands
+            = static_cast<std::uint16_t>(op == 000207 ? 0 : noise.below(op >= 010000 ? 07777 : 077));
         put_word(out, at, end, static_cast<std::uint16_t>(op | operands));
         if (op == 012700 || op == 004767 || op == 0105737) {
             put_word(out, at, end, static_cast<std::uint16_t>(noise.next()));
@@ -56,9 +60,9 @@ void code_stretch(std::vector<std::uint8_t> &out, std::size_t &at, std::size_t e
 
 void text_stretch(std::vector<std::uint8_t> &out, std::size_t &at, std::size_t end, Noise &noise)
 {
-    static constexpr std::array<std::string_view, 6> texts = {
-        "OSHIBKA DATCHIKA POLOZHENIYA ", "NET SVYAZI S PULTOM ", "KONEC PROGRAMMY ",
-        "PEREGREV SHPINDELYA ", "KOREKCIYA INSTRUMENTA ", "AVARIYNYI OSTANOV "};
+    static constexpr std::array<std::string_view, 6> texts
+        = {"OSHIBKA DATCHIKA POLOZHENIYA ", "NET SVYAZI S PULTOM ", "KONEC PROGRAMMY ",
+            "PEREGREV SHPINDELYA ", "KOREKCIYA INSTRUMENTA ", "AVARIYNYI OSTANOV "};
     const unsigned count = 1 + noise.below(12);
     for (unsigned i = 0; i < count; ++i) {
         for (const char c : texts[noise.below(texts.size())]) {
@@ -69,7 +73,8 @@ void text_stretch(std::vector<std::uint8_t> &out, std::size_t &at, std::size_t e
     }
 }
 
-void run_stretch(std::vector<std::uint8_t> &out, std::size_t &at, std::size_t end, std::uint8_t value, unsigned length)
+void run_stretch(
+    std::vector<std::uint8_t> &out, std::size_t &at, std::size_t end, std::uint8_t value, unsigned length)
 {
     for (unsigned i = 0; i < length && at < end; ++i) {
         out[at++] = value;
@@ -181,12 +186,13 @@ std::vector<std::uint8_t> synthetic_rom()
 BoardContents synthetic_contents(int config_index)
 {
     BoardContents contents;
-    const auto &record = device::mem_config()[static_cast<std::size_t>(std::clamp(config_index, 0, device::config_count - 1))];
+    const auto &record = device::mem_config()[static_cast<std::size_t>(
+        std::clamp(config_index, 0, device::config_count - 1))];
     std::copy(record.begin(), record.end(), contents.config.begin());
     contents.rom = synthetic_rom();
     // Feeds, speeds and limits as a machine's setpoints might hold them.
-    contents.setpoints = {01750, 0764, 017500, 0144, 062, 0310, 01000, 0177777,
-                          0, 012, 0454, 023420, 0377, 04000, 0100000, 052525};
+    contents.setpoints = {01750, 0764, 017500, 0144, 062, 0310, 01000, 0177777, 0, 012, 0454, 023420, 0377,
+        04000, 0100000, 052525};
     return contents;
 }
 
@@ -204,7 +210,8 @@ std::vector<std::uint8_t> load_rom_folder(const std::string &folder, std::string
             error = name + ": " + std::to_string(bytes.size()) + " bytes, a chip has 8192";
             return {};
         }
-        std::copy(bytes.begin(), bytes.end(), rom.begin() + static_cast<std::ptrdiff_t>(chip) * rom_chip_size);
+        std::copy(
+            bytes.begin(), bytes.end(), rom.begin() + static_cast<std::ptrdiff_t>(chip) * rom_chip_size);
     }
     return rom;
 }
@@ -261,7 +268,8 @@ std::optional<ImageContents> load_image_file(const std::string &path, std::strin
     }
     for (int k = 0; k < setpoint_count; ++k) {
         const std::size_t a = setpoint_address + 2 * static_cast<std::size_t>(k);
-        image.setpoints[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(space[a] | space[a + 1] << 8);
+        image.setpoints[static_cast<std::size_t>(k)]
+            = static_cast<std::uint16_t>(space[a] | space[a + 1] << 8);
     }
     image.rom.assign(space.begin() + rom_address, space.begin() + rom_address + rom_chips * rom_chip_size);
     return image;

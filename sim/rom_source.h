@@ -27,7 +27,7 @@ std::vector<std::uint8_t> load_rom_folder(const std::string &folder, std::string
 // What a full image file holds (its first half; the second is a copy).
 struct ImageContents {
     int config_index = 0; // 0-21
-    std::array<std::uint16_t, setpoint_count> setpoints {};
+    std::array<std::uint16_t, setpoint_count> setpoints{};
     std::vector<std::uint8_t> rom;
 };
 

@@ -8,7 +8,10 @@ namespace sim {
 
 SimHost::SimHost() = default;
 
-SimHost::~SimHost() { stop(); }
+SimHost::~SimHost()
+{
+    stop();
+}
 
 std::string SimHost::start(const BoardOptions &options)
 {

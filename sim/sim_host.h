@@ -36,7 +36,7 @@ private:
     std::unique_ptr<Pty> pty_;
     std::unique_ptr<BoardDriver> board_;
     std::thread thread_;
-    std::atomic<bool> stop_ {false};
+    std::atomic<bool> stop_{false};
     int wake_[2] = {-1, -1};
     std::string slave_path_;
     std::string error_;

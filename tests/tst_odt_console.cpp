@@ -13,9 +13,9 @@ namespace {
 
 // The prompts and halt messages by which the dialects differ.
 struct Replies {
-    std::string cr_open;    // CR with a location open
+    std::string cr_open; // CR with a location open
     std::string cr_nothing; // CR with nothing open
-    std::string halt_head;  // before the PC of the halt message
+    std::string halt_head; // before the PC of the halt message
     std::string prompt;
 };
 
@@ -32,7 +32,10 @@ Replies replies(Dialect dialect)
     return {};
 }
 
-QByteArray bytes(const std::string &text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+QByteArray bytes(const std::string &text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // The board's answer to a bank 3 read typed right after an earlier one (so
 // R4, the page register and the program are already there).
@@ -46,7 +49,8 @@ std::string second_read_answer(Dialect dialect, const std::string &data)
     for (std::size_t i = 0; i < dump_words.size(); ++i) {
         out += octal6(dump_words[i]);
         if (i + 1 < dump_words.size()) {
-            out += "\n\r" + octal6(static_cast<std::uint16_t>(0202 + 2 * i)) + "/" + octal6(dump_words[i + 1]) + " ";
+            out += "\n\r" + octal6(static_cast<std::uint16_t>(0202 + 2 * i)) + "/" + octal6(dump_words[i + 1])
+                + " ";
         }
     }
     out += r.cr_open + "R7/000230 200" + r.cr_open + "P" + data;
@@ -124,8 +128,8 @@ private slots:
         // The restart of an already deposited program.
         const Replies r = replies(dialect);
         const std::string restart = session(board, r1_cmd(060000) + r4_cmd(0100000) + restart_cmd());
-        const std::string expected = r.cr_nothing + "R1/100000 060000" + r.cr_open + "R4/100000 100000" + r.cr_open
-            + "R7/000230 200" + r.cr_open + "P" + data + r.halt_head + "000230" + r.prompt;
+        const std::string expected = r.cr_nothing + "R1/100000 060000" + r.cr_open + "R4/100000 100000"
+            + r.cr_open + "R7/000230 200" + r.cr_open + "P" + data + r.halt_head + "000230" + r.prompt;
         QCOMPARE(bytes(restart), bytes(expected));
     }
 
@@ -136,10 +140,12 @@ private slots:
         QTest::addColumn<QByteArray>("expected_tail");
         QTest::newRow("055") << Dialect::Rom055
                              << QByteArray("1374\n\r000212/072327 0\r\n@R7/000230 200\r\n@P 000214\r\n@");
-        QTest::newRow("279") << Dialect::Rom279
-                             << QByteArray("1374\n\r000212/072327 0\r\n\x0F@R7/000230 200\r\n\x0F@P 000214\r\n\x0F@");
+        QTest::newRow("279")
+            << Dialect::Rom279
+            << QByteArray("1374\n\r000212/072327 0\r\n\x0F@R7/000230 200\r\n\x0F@P 000214\r\n\x0F@");
         QTest::newRow("lsi11") << Dialect::Lsi11
-                               << QByteArray("1374\n\r000212/072327 0\r\r\n@R7/000230 200\r\r\n@P\r\n000214\r\n@");
+                               << QByteArray(
+                                      "1374\n\r000212/072327 0\r\r\n@R7/000230 200\r\r\n@P\r\n000214\r\n@");
     }
     void checksum_transcript()
     {
@@ -153,7 +159,7 @@ private slots:
         const Replies r = replies(dialect);
         const std::string blank = dialect == Dialect::Rom055 ? "" : " ?" + r.prompt;
         QCOMPARE(bytes(session(board, show_r0_cmd())),
-                 bytes(r.cr_nothing + blank + blank + "R0/177777 " + r.cr_open));
+            bytes(r.cr_nothing + blank + blank + "R0/177777 " + r.cr_open));
     }
 
     // The command table: typed after power-up, with 1000 = 000200,
@@ -247,7 +253,8 @@ private slots:
                 x = x * 1664525u + 1013904223u;
                 // Mostly the console's own vocabulary, so that G and P start strange programs.
                 static const char vocabulary[] = "01234567/\r\n^@_RS$GPM;\x7F 17777X";
-                keys += (x >> 28) < 12 ? vocabulary[(x >> 8) % (sizeof vocabulary - 1)] : static_cast<char>(x >> 16);
+                keys += (x >> 28) < 12 ? vocabulary[(x >> 8) % (sizeof vocabulary - 1)]
+                                       : static_cast<char>(x >> 16);
             }
             board.host_write(keys);
             board.run_for(50'000'000);

@@ -53,7 +53,10 @@ std::string after_marker(const std::string &answer)
     return p == std::string::npos ? std::string() : answer.substr(p + 7);
 }
 
-QByteArray bytes(const std::string &text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+QByteArray bytes(const std::string &text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 } // namespace
 
@@ -90,7 +93,9 @@ private slots:
     {
         QFETCH(int, fill);
         sim::BoardOptions options = unpaced(config_1);
-        options.contents.rom = fill < 0 ? patterned_rom() : std::vector<std::uint8_t>(options.contents.rom.size(), static_cast<std::uint8_t>(fill));
+        options.contents.rom = fill < 0
+            ? patterned_rom()
+            : std::vector<std::uint8_t>(options.contents.rom.size(), static_cast<std::uint8_t>(fill));
         sim::BoardDriver board(options);
         const std::string chip = chip_bytes(options, 1);
         const auto sum = device::bank_checksum(
@@ -104,11 +109,14 @@ private slots:
     {
         sim::BoardOptions options = unpaced(config_1);
         for (int k = 0; k < sim::setpoint_count; ++k) {
-            options.contents.setpoints[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(0x1100 * k + 0x2A);
+            options.contents.setpoints[static_cast<std::size_t>(k)]
+                = static_cast<std::uint16_t>(0x1100 * k + 0x2A);
         }
         sim::BoardDriver board(options);
-        const std::string first = after_marker(session(board, r1_cmd(0173000) + r4_cmd(0173020) + dump_prog()));
-        const std::string second = after_marker(session(board, r1_cmd(0173020) + r4_cmd(0173040) + dump_prog()));
+        const std::string first
+            = after_marker(session(board, r1_cmd(0173000) + r4_cmd(0173020) + dump_prog()));
+        const std::string second
+            = after_marker(session(board, r1_cmd(0173020) + r4_cmd(0173040) + dump_prog()));
         std::string expected;
         for (const std::uint16_t word : options.contents.setpoints) {
             expected += static_cast<char>(word & 0xFF);
@@ -122,7 +130,8 @@ private slots:
     {
         QTest::addColumn<int>("address");
         QTest::addColumn<bool>("answers");
-        for (const int a : {0160000, 0164000, 0172776, 0173040, 0176000, 0177556, 0177570, 0177774, 0177776}) {
+        for (const int a :
+            {0160000, 0164000, 0172776, 0173040, 0176000, 0177556, 0177570, 0177774, 0177776}) {
             QTest::newRow(qPrintable(QString::number(a, 8))) << a << false;
         }
         for (const int a : {0173000, 0173036, 0177560, 0177562, 0177564, 0177566, 0177770, 0177772}) {
@@ -161,12 +170,15 @@ private slots:
         QCOMPARE(value, std::uint16_t(0125005));
         // Bank 5 page 5 of "13" is chip 8 (slot 0x18); bank 6 page 5 is chip 14.
         QVERIFY(bus.read_word(0120000, value));
-        QCOMPARE(value, std::uint16_t(options.contents.rom[8 * 8192] | options.contents.rom[8 * 8192 + 1] << 8));
+        QCOMPARE(
+            value, std::uint16_t(options.contents.rom[8 * 8192] | options.contents.rom[8 * 8192 + 1] << 8));
         settle(board);
         QVERIFY(bus.read_word(0140002, value));
-        QCOMPARE(value, std::uint16_t(options.contents.rom[14 * 8192 + 2] | options.contents.rom[14 * 8192 + 3] << 8));
+        QCOMPARE(value,
+            std::uint16_t(options.contents.rom[14 * 8192 + 2] | options.contents.rom[14 * 8192 + 3] << 8));
         // Through the console, as the tool's page command does it.
-        QCOMPARE(bytes(session(board, page_cmd(5, 3) + "\r177770/")), QByteArray("\r\n@177770/125005 3\r\n@\r\n@177770/000003 "));
+        QCOMPARE(bytes(session(board, page_cmd(5, 3) + "\r177770/")),
+            QByteArray("\r\n@177770/125005 3\r\n@\r\n@177770/000003 "));
     }
 
     void rom_is_read_only()
@@ -183,9 +195,11 @@ private slots:
         QVERIFY(bus.read_word(040000, after));
         QCOMPARE(after, before);
         const std::string old = octal6(before);
-        QCOMPARE(bytes(session(board, "40000/1\r40000/")), bytes("40000/" + old + " 1\r\n@40000/" + old + " "));
+        QCOMPARE(
+            bytes(session(board, "40000/1\r40000/")), bytes("40000/" + old + " 1\r\n@40000/" + old + " "));
         // RAM of bank 1, page 0, takes the deposit.
-        QCOMPARE(bytes(session(board, "\r20000/1\r20000/")), QByteArray("\r\n@20000/000000 1\r\n@20000/000001 "));
+        QCOMPARE(
+            bytes(session(board, "\r20000/1\r20000/")), QByteArray("\r\n@20000/000000 1\r\n@20000/000001 "));
     }
 
     void program_faults_data()
@@ -194,10 +208,14 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         // Vector 4 -> 1000 (HALT), vector 10 -> 1010 (HALT); the stack at 1000.
         QTest::newRow("jump into I/O space") << QByteArray("160000G") << QByteArray("160000G 001002\r\n@");
-        QTest::newRow("reserved instruction") << QByteArray("2000/7\r2000G") << QByteArray("2000/000000 7\r\n@2000G 001012\r\n@");
-        QTest::newRow("JMP to a register") << QByteArray("2000/100\r2000G") << QByteArray("2000/000000 100\r\n@2000G 001002\r\n@");
-        QTest::newRow("double bus error") << QByteArray("R6/160002\r2000/7\r2000GM")
-                                          << QByteArray("R6/001000 160002\r\n@2000/000000 7\r\n@2000G 002002\r\n@M\r\nDOUBLE BUS ERROR\r\n@");
+        QTest::newRow("reserved instruction")
+            << QByteArray("2000/7\r2000G") << QByteArray("2000/000000 7\r\n@2000G 001012\r\n@");
+        QTest::newRow("JMP to a register")
+            << QByteArray("2000/100\r2000G") << QByteArray("2000/000000 100\r\n@2000G 001002\r\n@");
+        QTest::newRow("double bus error")
+            << QByteArray("R6/160002\r2000/7\r2000GM")
+            << QByteArray(
+                   "R6/001000 160002\r\n@2000/000000 7\r\n@2000G 002002\r\n@M\r\nDOUBLE BUS ERROR\r\n@");
     }
     void program_faults()
     {
@@ -244,14 +262,14 @@ private slots:
     {
         sim::BoardDriver board(unpaced(config_1));
         sim::Board &bus = board.machine().board();
-        const std::vector<std::pair<std::uint16_t, std::uint16_t>> program = {
-            {01000, 012737}, {01002, 0100}, {01004, 0177560}, // MOV #100,@#177560
-            {01006, 01},                                       // WAIT
-            {01010, 0776},                                     // BR 1006
-            {02000, 0113700}, {02002, 0177562},                // MOVB @#177562,R0
-            {02004, 0110037}, {02006, 0177566},                // MOVB R0,@#177566
-            {02010, 0},                                        // HALT
-            {060, 02000}, {062, 0}};
+        const std::vector<std::pair<std::uint16_t, std::uint16_t>> program
+            = {{01000, 012737}, {01002, 0100}, {01004, 0177560}, // MOV #100,@#177560
+                {01006, 01}, // WAIT
+                {01010, 0776}, // BR 1006
+                {02000, 0113700}, {02002, 0177562}, // MOVB @#177562,R0
+                {02004, 0110037}, {02006, 0177566}, // MOVB R0,@#177566
+                {02010, 0}, // HALT
+                {060, 02000}, {062, 0}};
         for (const auto &[address, word] : program) {
             bus.write_word(address, word);
         }
@@ -311,7 +329,8 @@ private slots:
         sim::BoardDriver board(options);
         const std::string data = after_marker(session(board, read_bank(3, 0)));
         sim::BoardDriver again(options);
-        QCOMPARE(bytes(after_marker(session(again, read_bank(3, 0)))), bytes(data)); // the same for the same seed
+        QCOMPARE(
+            bytes(after_marker(session(again, read_bank(3, 0)))), bytes(data)); // the same for the same seed
 
         if (silent_after >= 0) {
             QCOMPARE(bytes(data), bytes(clean.substr(0, 3000)));
@@ -323,9 +342,11 @@ private slots:
                 differ += data[i] != clean[i];
             }
             QVERIFY2(differ > 40 && differ < 140, qPrintable(QString::number(differ)));
-            QCOMPARE(bytes(data.substr(8192)), QByteArray(" 000230\r\n@")); // the console's own bytes are clean
+            QCOMPARE(
+                bytes(data.substr(8192)), QByteArray(" 000230\r\n@")); // the console's own bytes are clean
         } else {
-            QVERIFY2(data.size() < clean.size() - 40 && data.size() > clean.size() - 140, qPrintable(QString::number(data.size())));
+            QVERIFY2(data.size() < clean.size() - 40 && data.size() > clean.size() - 140,
+                qPrintable(QString::number(data.size())));
             QVERIFY(QByteArray::fromStdString(data).endsWith(" 000230\r\n@"));
         }
     }

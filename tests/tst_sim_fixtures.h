@@ -16,7 +16,7 @@ namespace fixtures {
 // A memory configuration of the tool's table by its selector item ("1" to "22").
 inline sim::ConfigRecord config_item(int item)
 {
-    sim::ConfigRecord record {};
+    sim::ConfigRecord record{};
     const auto &source = device::mem_config()[static_cast<std::size_t>(item - 1)];
     std::copy(source.begin(), source.end(), record.begin());
     return record;
@@ -36,17 +36,22 @@ inline std::string octal6(std::uint16_t value)
 
 inline const std::string cr = "\x8D";
 
-inline std::string r1_cmd(std::uint16_t address) { return cr + "R1/" + octal6(address); }
-inline std::string r4_cmd(std::uint16_t address) { return cr + "R4/" + octal6(address); }
+inline std::string r1_cmd(std::uint16_t address)
+{
+    return cr + "R1/" + octal6(address);
+}
+inline std::string r4_cmd(std::uint16_t address)
+{
+    return cr + "R4/" + octal6(address);
+}
 inline std::string page_cmd(int bank, int page)
 {
     return cr + (bank <= 4 ? "177772/" : "177770/") + std::string(1, static_cast<char>('0' + page)) + cr;
 }
 
-inline constexpr std::array<std::uint16_t, 19> dump_words = {0012706, 0001000, 0012103, 0004767, 0000016,
-                                                             0072327, 0177770, 0004767, 0000006, 0020401,
-                                                             0001367, 0000000, 0105737, 0177564, 0100375,
-                                                             0110337, 0177566, 0000207, 0000000};
+inline constexpr std::array<std::uint16_t, 19> dump_words
+    = {0012706, 0001000, 0012103, 0004767, 0000016, 0072327, 0177770, 0004767, 0000006, 0020401, 0001367,
+        0000000, 0105737, 0177564, 0100375, 0110337, 0177566, 0000207, 0000000};
 
 inline std::string dump_prog()
 {
@@ -57,15 +62,25 @@ inline std::string dump_prog()
     return text + "R7/200" + cr + "P";
 }
 
-inline std::string sum_prog() { return cr + "000200/5000\n62100\n5500\n20401\n1374\n0" + cr + "R7/200" + cr + "P"; }
-inline std::string restart_cmd() { return cr + "R7/200" + cr + "P"; }
-inline std::string show_r0_cmd() { return cr + "  R0/" + cr; }
+inline std::string sum_prog()
+{
+    return cr + "000200/5000\n62100\n5500\n20401\n1374\n0" + cr + "R7/200" + cr + "P";
+}
+inline std::string restart_cmd()
+{
+    return cr + "R7/200" + cr + "P";
+}
+inline std::string show_r0_cmd()
+{
+    return cr + "  R0/" + cr;
+}
 
 // Everything the tool types to read bank `bank` through page `page`.
 inline std::string read_bank(int bank, int page)
 {
     const auto start = static_cast<std::uint16_t>(bank * 020000);
-    return r1_cmd(start) + r4_cmd(static_cast<std::uint16_t>(start + 020000)) + page_cmd(bank, page) + dump_prog();
+    return r1_cmd(start) + r4_cmd(static_cast<std::uint16_t>(start + 020000)) + page_cmd(bank, page)
+        + dump_prog();
 }
 
 inline sim::BoardOptions unpaced(const sim::ConfigRecord &config, sim::Dialect dialect = sim::Dialect::Rom055)

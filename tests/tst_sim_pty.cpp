@@ -21,7 +21,7 @@ int open_port(const std::string &path)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0) {
-        termios tio {};
+        termios tio{};
         tcgetattr(fd, &tio);
         cfmakeraw(&tio);
         tcsetattr(fd, TCSANOW, &tio);
@@ -35,7 +35,7 @@ std::string read_until(int fd, const std::string &tail)
     std::string got;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (!got.ends_with(tail) && std::chrono::steady_clock::now() < deadline) {
-        pollfd p {fd, POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 50) > 0) {
             char buffer[4096];
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -47,9 +47,15 @@ std::string read_until(int fd, const std::string &tail)
     return got;
 }
 
-void type(int fd, const std::string &keys) { QCOMPARE(::write(fd, keys.data(), keys.size()), ssize_t(keys.size())); }
+void type(int fd, const std::string &keys)
+{
+    QCOMPARE(::write(fd, keys.data(), keys.size()), ssize_t(keys.size()));
+}
 
-QByteArray bytes(const std::string &text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+QByteArray bytes(const std::string &text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 } // namespace
 
@@ -69,14 +75,18 @@ private slots:
         int fd = open_port(path);
         QVERIFY(fd >= 0);
         QCOMPARE(bytes(read_until(fd, "@")), QByteArray(" 000000\r\n@"));
-        type(fd, "\x8D" "1000/");
+        type(fd,
+            "\x8D"
+            "1000/");
         QCOMPARE(bytes(read_until(fd, "/000000 ")), QByteArray("\r\n@1000/000000 "));
         ::close(fd);
 
         // The tool closes the port and opens it again: the board is still there.
         fd = open_port(path);
         QVERIFY(fd >= 0);
-        type(fd, "\x8D" "1000/");
+        type(fd,
+            "\x8D"
+            "1000/");
         QCOMPARE(bytes(read_until(fd, "/000000 ")), QByteArray("\r\n@1000/000000 "));
 
         // A whole bank through the line.
@@ -85,7 +95,7 @@ private slots:
         const std::string answer = read_until(fd, " 000230\r\n@");
         QVERIFY(answer.size() > 8203);
         QCOMPARE(bytes(answer.substr(answer.size() - 8203)),
-                 bytes("P" + std::string(8192, '\x5A') + " 000230\r\n@"));
+            bytes("P" + std::string(8192, '\x5A') + " 000230\r\n@"));
         ::close(fd);
         host.stop();
         QVERIFY(!host.running());
@@ -106,7 +116,8 @@ private slots:
             port.setParity(QSerialPort::NoParity);
             port.setStopBits(QSerialPort::OneStop);
             port.clear();
-            port.write("\x8D" "R1/");
+            port.write("\x8D"
+                       "R1/");
             QByteArray got;
             QDeadlineTimer deadline(2000);
             while (!got.endsWith("R1/000000 ") && !deadline.hasExpired()) {

@@ -43,11 +43,12 @@ std::uint16_t crc16_umts(const Bytes &data)
 
 // One record packed as plain literal groups only: a reader must take any
 // valid packing, not just the tool's.
-void put_record(Bytes &file, std::uint8_t type, std::uint32_t address, std::uint16_t length, const std::uint8_t *data)
+void put_record(
+    Bytes &file, std::uint8_t type, std::uint32_t address, std::uint16_t length, const std::uint8_t *data)
 {
     Bytes body = {type, static_cast<std::uint8_t>(address >> 16), static_cast<std::uint8_t>(address >> 8),
-                  static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(length >> 8),
-                  static_cast<std::uint8_t>(length)};
+        static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(length >> 8),
+        static_cast<std::uint8_t>(length)};
     if (type == 3) {
         body.insert(body.end(), data, data + length);
     }
@@ -57,7 +58,7 @@ void put_record(Bytes &file, std::uint8_t type, std::uint32_t address, std::uint
         const std::size_t n = std::min<std::size_t>(127, body.size() - i);
         packed.push_back(static_cast<std::uint8_t>(n));
         packed.insert(packed.end(), body.begin() + static_cast<std::ptrdiff_t>(i),
-                      body.begin() + static_cast<std::ptrdiff_t>(i + n));
+            body.begin() + static_cast<std::ptrdiff_t>(i + n));
     }
     const std::uint16_t crc = crc16_umts(packed);
     const std::size_t length_field = packed.size() + 2;
@@ -127,7 +128,8 @@ private slots:
     {
         QTemporaryDir dir;
         Bytes file = hex("00 0A 05 02 03 F8 00 02 82 00 7F 5F");
-        const Bytes header = hex("00 18 01 03 83 00 01 02 A1 00 01 0A FF 00 FF 00 FF 00 E0 00 01 0A 82 00 DD F5");
+        const Bytes header
+            = hex("00 18 01 03 83 00 01 02 A1 00 01 0A FF 00 FF 00 FF 00 E0 00 01 0A 82 00 DD F5");
         file.insert(file.end(), header.begin(), header.end());
         const Bytes end = hex("00 06 01 07 86 00 80 65");
         file.insert(file.end(), end.begin(), end.end());

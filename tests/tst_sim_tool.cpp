@@ -38,7 +38,8 @@ private slots:
         QTemporaryDir dir;
         const QString link = dir.filePath("board");
         QProcess sim;
-        sim.start(program, {"--unpaced", "--config", "13", "--link", link, "--setpoints", "1,2,177777", "--dialect", "279"});
+        sim.start(program,
+            {"--unpaced", "--config", "13", "--link", link, "--setpoints", "1,2,177777", "--dialect", "279"});
         QVERIFY(sim.waitForStarted());
         QVERIFY(sim.waitForReadyRead(3000));
         const QString path = QString::fromUtf8(sim.readLine()).trimmed();
@@ -49,8 +50,10 @@ private slots:
         port.setPortName(link);
         QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
         port.clear();
-        const QByteArray answer = talk(port, r1_cmd(0173000) + r4_cmd(0173020) + dump_prog(), " 000230\r\n\x0F@");
-        QVERIFY(answer.endsWith(QByteArray("P\x01\x00\x02\x00\xFF\xFF", 7) + QByteArray(10, '\0') + " 000230\r\n\x0F@"));
+        const QByteArray answer
+            = talk(port, r1_cmd(0173000) + r4_cmd(0173020) + dump_prog(), " 000230\r\n\x0F@");
+        QVERIFY(answer.endsWith(
+            QByteArray("P\x01\x00\x02\x00\xFF\xFF", 7) + QByteArray(10, '\0') + " 000230\r\n\x0F@"));
         port.close();
 
         sim.terminate();
@@ -63,15 +66,15 @@ private slots:
     void refuses_bad_options_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("config 0") << QStringList {"--config", "0"};
-        QTest::newRow("config 23") << QStringList {"--config", "23"};
-        QTest::newRow("dialect") << QStringList {"--dialect", "11"};
-        QTest::newRow("flip above 1") << QStringList {"--flip", "2"};
-        QTest::newRow("setpoint not octal") << QStringList {"--setpoints", "8"};
-        QTest::newRow("17 setpoints") << QStringList {"--setpoints", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"};
-        QTest::newRow("missing image") << QStringList {"--image", "/nonexistent/image.bin"};
-        QTest::newRow("unknown") << QStringList {"--fast"};
-        QTest::newRow("missing value") << QStringList {"--link"};
+        QTest::newRow("config 0") << QStringList{"--config", "0"};
+        QTest::newRow("config 23") << QStringList{"--config", "23"};
+        QTest::newRow("dialect") << QStringList{"--dialect", "11"};
+        QTest::newRow("flip above 1") << QStringList{"--flip", "2"};
+        QTest::newRow("setpoint not octal") << QStringList{"--setpoints", "8"};
+        QTest::newRow("17 setpoints") << QStringList{"--setpoints", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"};
+        QTest::newRow("missing image") << QStringList{"--image", "/nonexistent/image.bin"};
+        QTest::newRow("unknown") << QStringList{"--fast"};
+        QTest::newRow("missing value") << QStringList{"--link"};
     }
     void refuses_bad_options()
     {

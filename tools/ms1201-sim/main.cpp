@@ -10,7 +10,7 @@
 
 namespace {
 
-std::atomic<bool> stop_requested {false};
+std::atomic<bool> stop_requested{false};
 int wake_pipe[2] = {-1, -1};
 
 void on_signal(int)
@@ -38,7 +38,7 @@ int main(int argc, char **argv)
         std::perror("ms1201-sim: pipe");
         return 1;
     }
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = on_signal;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);

@@ -49,7 +49,8 @@ bool parse_setpoints(const std::string &text, std::array<std::uint16_t, sim::set
     while (start <= text.size()) {
         const std::size_t comma = std::min(text.find(',', start), text.size());
         long long value = 0;
-        if (k >= words.size() || !to_int(text.substr(start, comma - start), value, 8) || value < 0 || value > 0177777) {
+        if (k >= words.size() || !to_int(text.substr(start, comma - start), value, 8) || value < 0
+            || value > 0177777) {
             return false;
         }
         words[k++] = static_cast<std::uint16_t>(value);
@@ -75,8 +76,10 @@ std::optional<SimCommand> parse_command(const std::vector<std::string> &args, st
         const std::string value = has_value ? args[i + 1] : std::string();
         long long number = 0;
         double fraction = 0;
-        const auto needs = [&](bool ok) {
-            if (!has_value || !ok) {
+        bool ok = true;
+        // An option with a value: the value is consumed; a bad one ends the parse.
+        const auto needs = [&](bool valid) {
+            if (!has_value || !valid) {
                 error = "bad or missing value for " + arg;
                 return false;
             }
@@ -91,42 +94,45 @@ std::optional<SimCommand> parse_command(const std::vector<std::string> &args, st
         } else if (arg == "--unpaced") {
             board.paced = false;
         } else if (arg == "--link") {
-            if (!needs(!value.empty())) return std::nullopt;
+            ok = needs(!value.empty());
             command.link = value;
         } else if (arg == "--device") {
-            if (!needs(!value.empty())) return std::nullopt;
+            ok = needs(!value.empty());
             command.device = value;
         } else if (arg == "--config") {
-            if (!needs(to_int(value, config) && config >= 1 && config <= device::config_count)) return std::nullopt;
+            ok = needs(to_int(value, config) && config >= 1 && config <= device::config_count);
         } else if (arg == "--rom-dir") {
-            if (!needs(!value.empty())) return std::nullopt;
+            ok = needs(!value.empty());
             rom_dir = value;
         } else if (arg == "--image") {
-            if (!needs(!value.empty())) return std::nullopt;
+            ok = needs(!value.empty());
             image = value;
         } else if (arg == "--setpoints") {
-            std::array<std::uint16_t, sim::setpoint_count> words {};
-            if (!needs(parse_setpoints(value, words))) return std::nullopt;
+            std::array<std::uint16_t, sim::setpoint_count> words{};
+            ok = needs(parse_setpoints(value, words));
             setpoints = words;
         } else if (arg == "--dialect") {
-            if (!needs(value == "055" || value == "279" || value == "lsi11")) return std::nullopt;
+            ok = needs(value == "055" || value == "279" || value == "lsi11");
             board.dialect = value == "055" ? sim::Dialect::Rom055
                 : value == "279"           ? sim::Dialect::Rom279
                                            : sim::Dialect::Lsi11;
         } else if (arg == "--silent-after") {
-            if (!needs(to_int(value, number) && number >= 0)) return std::nullopt;
+            ok = needs(to_int(value, number) && number >= 0);
             board.faults.silent_after = number;
         } else if (arg == "--flip") {
-            if (!needs(to_fraction(value, fraction))) return std::nullopt;
+            ok = needs(to_fraction(value, fraction));
             board.faults.flip_fraction = fraction;
         } else if (arg == "--drop") {
-            if (!needs(to_fraction(value, fraction))) return std::nullopt;
+            ok = needs(to_fraction(value, fraction));
             board.faults.drop_fraction = fraction;
         } else if (arg == "--seed") {
-            if (!needs(to_int(value, number) && number >= 0)) return std::nullopt;
+            ok = needs(to_int(value, number) && number >= 0);
             board.faults.seed = static_cast<std::uint64_t>(number);
         } else {
             error = "unknown option " + arg;
+            ok = false;
+        }
+        if (!ok) {
             return std::nullopt;
         }
     }

@@ -9,7 +9,7 @@
 
 struct SimCommand {
     sim::BoardOptions board;
-    std::string link;   // --link: a symlink to the pseudo-terminal
+    std::string link; // --link: a symlink to the pseudo-terminal
     std::string device; // --device: a real serial line instead
     bool help = false;
 };
