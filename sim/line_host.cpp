@@ -17,6 +17,8 @@ namespace {
 constexpr std::uint64_t unpaced_slice_ns = 50'000'000;
 // Paced, a running program is caught up with the wall clock this often.
 constexpr int paced_poll_ms = 1;
+// Paced output the host has not taken yet, kept at most.
+constexpr std::size_t max_backlog = 1 << 16;
 
 std::string system_error(const std::string &what)
 {
@@ -113,7 +115,8 @@ std::string serve_line(BoardDriver &board, int fd, bool paced, const std::atomic
     while (!stop.load()) {
         if (paced) {
             board.run_until(sim_start + wall_ns(start));
-        } else if (!board.idle()) {
+        } else if (!board.idle() && out.empty()) {
+            // Unpaced, the host sets the pace: nothing more until it has taken the last.
             board.run_for(unpaced_slice_ns);
         }
         board.read(out);
@@ -127,10 +130,16 @@ std::string serve_line(BoardDriver &board, int fd, bool paced, const std::atomic
         if (out_pos == out.size()) {
             out.clear();
             out_pos = 0;
+        } else if (out.size() - out_pos > max_backlog) {
+            // Paced, the board does not wait for a host that is not reading:
+            // what no one takes off the line is lost, as on a real one.
+            out.erase(out.begin(), out.end() - static_cast<std::ptrdiff_t>(max_backlog));
+            out_pos = 0;
         }
+        const bool backlog = !out.empty();
 
         int timeout = -1;
-        if (!board.idle()) {
+        if (!board.idle() && !(backlog && !paced)) {
             if (!paced) {
                 timeout = 0;
             } else {
@@ -141,10 +150,8 @@ std::string serve_line(BoardDriver &board, int fd, bool paced, const std::atomic
                     : static_cast<int>(std::min<std::uint64_t>((wake - now) / 1'000'000 + 1, 1000));
             }
         }
-        if (!out.empty() && (timeout < 0 || timeout > 10)) {
-            timeout = 10; // a full line: try again soon
-        }
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+        const short events = static_cast<short>(POLLIN | (backlog ? POLLOUT : 0));
+        pollfd fds[2] = {{fd, events, 0}, {wake_fd, POLLIN, 0}};
         if (::poll(fds, 2, timeout) < 0 && errno != EINTR) {
             return system_error("poll");
         }
