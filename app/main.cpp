@@ -1,11 +1,352 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/main.h"
 
-int main(int argc, char *argv[])
+#include "app/port_lamp.h"
+#include "app/status_bar.h"
+#include "app/terminal_scaling.h"
+#include "app/terminal_view.h"
+#include "serial/comport.h"
+#include "terminal/key_table.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+constexpr int client_width = 792;
+constexpr int client_height = 529;
+constexpr int status_bar_height = 19;
+constexpr int tool_side_width = 488;
+constexpr int tool_bar_height = 41;
+constexpr int port_bar_height = 41;
+constexpr int port_speed = 9600;
+constexpr int poll_interval_ms = 50;
+// How long the board's chatter from before the open is waited for and dropped.
+constexpr int settle_ms = 10;
+
+QFont font_px(const QString &family, int pixels, bool bold = false, bool italic = false)
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Велестра v 1.3.1"));
-    window.show();
-    return app.exec();
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+QFrame *bordered_panel(QWidget *parent)
+{
+    auto *panel = new QFrame(parent);
+    panel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+// The save button's picture: a blue floppy disk, 24 x 24.
+QPixmap floppy_picture()
+{
+    QPixmap picture(24, 24);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    const QColor blue(0, 64, 192);
+    p.setPen(QColor(0, 32, 96));
+    p.setBrush(blue);
+    p.drawPolygon(QPolygon({QPoint(2, 2), QPoint(19, 2), QPoint(21, 4), QPoint(21, 21), QPoint(2, 21)}));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 200, 200));
+    p.drawRect(7, 3, 10, 6); // the shutter
+    p.setBrush(blue);
+    p.drawRect(13, 4, 2, 4);
+    p.setBrush(Qt::white);
+    p.drawRect(5, 12, 14, 9); // the label
+    p.setPen(QColor(128, 128, 160));
+    for (int y = 14; y <= 19; y += 2)
+        p.drawLine(7, y, 16, y);
+    return picture;
+}
+
+} // namespace
+
+TForm1::TForm1(const QStringList &arguments, PortLister lister)
+    : options_(app::parse_command_line(arguments))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Велестра"));
+    setFont(font_px(QStringLiteral("MS Sans Serif"), 11));
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+    setAutoFillBackground(true);
+    resize(client_width, client_height);
+    setMinimumSize(client_width, client_height);
+    build_layout();
+    FormCreate(lister);
+    qApp->installEventFilter(this);
+}
+
+TForm1::~TForm1()
+{
+    qApp->removeEventFilter(this);
+    FormClose();
+    serial::port_handle().set_lost_handler({});
+}
+
+TForm1::PortLister TForm1::default_port_lister()
+{
+    return [](QStringList &list) { serial::enum_com_ports(list); };
+}
+
+void TForm1::build_layout()
+{
+    StatusBar1 = new app::StatusBar(this);
+    Panel2 = bordered_panel(this);
+    Panel3 = bordered_panel(this);
+    Panel3->setMinimumWidth(304);
+    Panel3->installEventFilter(this);
+    build_tool_pages();
+    build_terminal_area();
+
+    Timer1 = new QTimer(this);
+    // The typing pace of the command scripts is one byte per tick.
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer1->setInterval(poll_interval_ms);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+
+    PopupMenu1 = new QMenu(this);
+    N1 = PopupMenu1->addAction(QStringLiteral("Считать содержимое банка"));
+    N2 = PopupMenu1->addAction(QStringLiteral("Расчитать контрольную сумму банка в ЧПУ"));
+    N3 = PopupMenu1->addAction(QStringLiteral("Сохранить содержимое банка в файл"));
+
+    QResizeEvent initial(size(), size());
+    resizeEvent(&initial);
+}
+
+void TForm1::build_tool_pages()
+{
+    Panel5 = new QFrame(Panel2);
+    SpeedButton3 = new QToolButton(Panel5);
+    SpeedButton3->setAutoRaise(true);
+    SpeedButton3->setGeometry(3, 4, 35, 33);
+    SpeedButton3->setIcon(QIcon(floppy_picture()));
+    SpeedButton3->setIconSize(QSize(24, 24));
+
+    PageControl1 = new QTabWidget(Panel2);
+    TabSheet1 = new QWidget;
+    TabSheet2 = new QWidget;
+    PageControl1->addTab(TabSheet1, QStringLiteral("Математическое обеспечение"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("Блок уставок"));
+    PageControl1->setCurrentIndex(0);
+}
+
+void TForm1::build_terminal_area()
+{
+    Panel4 = new QFrame(Panel3);
+    Panel4->setGeometry(1, 2, 299, 335);
+    QPalette grey = Panel4->palette();
+    grey.setColor(QPalette::Window, grey.color(QPalette::Disabled, QPalette::WindowText));
+    Panel4->setPalette(grey);
+    Panel4->setAutoFillBackground(true);
+
+    Label2 = new QLabel(QStringLiteral("Электроника МС1201"), Panel4);
+    Label2->setFont(font_px(QStringLiteral("Courier New"), 19, true, true));
+    // Sized to its text, as a label is: the font that stands in for Courier
+    // New need not fit the 198 x 22 it was laid out in.
+    Label2->move(11, 7);
+    Label2->adjustSize();
+    QPalette cream = Label2->palette();
+    cream.setColor(QPalette::WindowText, QColor(255, 251, 240));
+    Label2->setPalette(cream);
+
+    Memo1 = new app::TerminalView(screen_, Panel4);
+    Memo1->setGeometry(app::screen_left_in_bezel, app::screen_top_in_bezel, 278, 267);
+
+    Shape1 = new app::PortLamp(Panel4);
+    Shape1->setGeometry(250, 295, 31, 39);
+
+    Panel1 = new QFrame(Panel3);
+    Panel1->setGeometry(1, 338, 299, port_bar_height);
+    const QFont tahoma = font_px(QStringLiteral("Tahoma"), 13);
+    Label1 = new QLabel(QStringLiteral("Порт:"), Panel1);
+    Label1->setFont(tahoma);
+    Label1->move(6, 16);
+    Label1->adjustSize();
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setFont(tahoma);
+    ComboBox1->setEditable(false);
+    ComboBox1->setGeometry(53, 8, 88, 24);
+    connect(ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
+}
+
+void TForm1::resizeEvent(QResizeEvent *)
+{
+    const int above_status = height() - status_bar_height;
+    StatusBar1->setGeometry(0, above_status, width(), status_bar_height);
+    Panel2->setGeometry(width() - tool_side_width, 0, tool_side_width, above_status);
+    Panel3->setGeometry(0, 0, width() - tool_side_width, above_status);
+    const int inner = tool_side_width - 2;
+    Panel5->setGeometry(1, 1, inner, tool_bar_height);
+    PageControl1->setGeometry(1, 1 + tool_bar_height, inner, above_status - 2 - tool_bar_height);
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen *where = screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(where->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm1::FormCreate(const PortLister &lister)
+{
+    serial::close_port();
+    setWindowTitle(windowTitle() + QStringLiteral(" v " VELESTRA_VERSION));
+    screen_.clear();
+
+    ComboBox1->setUpdatesEnabled(false);
+    QStringList ports = options_.ports;
+    lister(ports);
+    ComboBox1->addItems(ports);
+    ComboBox1->setCurrentIndex(ports.isEmpty() ? -1 : 0);
+    ComboBox1->setUpdatesEnabled(true);
+    serial::port_handle().set_lost_handler([this](const QString &reason) { port_lost(reason); });
+    ComboBox1Change();
+
+    N3->setVisible(options_.bank_file);
+    Panel3Resize();
+    // Typing starts on the screen, not in the port chooser, where a letter
+    // would pick another port.
+    Memo1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::ComboBox1Change()
+{
+    serial::ComPort &port = serial::port_handle();
+    if (port.is_open()) {
+        // Nothing asynchronous is ever started on the port: there is nothing
+        // to cancel before closing it.
+        Timer1->stop();
+        serial::close_port();
+        StatusBar1->clear();
+        Shape1->set_fill(app::lamp_off);
+        screen_.clear();
+        Memo1->update();
+    }
+    StatusBar1->panel(0)->setToolTip(QString());
+    const QString name = ComboBox1->currentText();
+    if (name.isEmpty()) {
+        StatusBar1->set_text(0, QStringLiteral("Нет доступного порта"));
+        return;
+    }
+    if (!serial::open_port(name, port_speed)) {
+        StatusBar1->set_text(0, QStringLiteral("Ошибка открытия порта"));
+        // So the operator can tell a port in use from one he may not open.
+        StatusBar1->panel(0)->setToolTip(port.error_string());
+        return;
+    }
+    port.discard_pending(settle_ms);
+    Timer1->start();
+    StatusBar1->set_text(0, QStringLiteral("Порт открыт"));
+    Shape1->set_fill(app::lamp_on);
+}
+
+void TForm1::port_lost(const QString &reason)
+{
+    // The port stays recorded as open: to the transfer engine a vanished
+    // adapter is a board that fell silent. The operator learns why here.
+    StatusBar1->panel(0)->setToolTip(reason);
+}
+
+void TForm1::FormClose()
+{
+    serial::ComPort &port = serial::port_handle();
+    if (!port.is_open())
+        return;
+    Timer1->stop();
+    serial::close_port();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+serial::ByteLink &TForm1::link() const
+{
+    return serial::port_handle();
+}
+
+void TForm1::Timer1Timer()
+{
+    const int count = link().read(cur_char.data(), static_cast<int>(cur_char.size()));
+    if (count > 0)
+        put_to_screen(cur_char.data(), count);
+    // The rest of the tick, the transfer engine's, follows the read.
+}
+
+void TForm1::put_to_screen(const std::uint8_t *bytes, int count)
+{
+    if (count <= 0)
+        return;
+    screen_.put_to_screen(bytes, count);
+    Memo1->update();
+}
+
+void TForm1::Panel3Resize()
+{
+    const app::TerminalAreaLayout to = app::scale_terminal_area(
+        Panel3->width(), Panel3->height(), Panel1->height(), Panel4->y(), Panel4->width(), Panel4->height());
+    Panel4->setGeometry(to.bezel_left, Panel4->y(), to.bezel_width, to.bezel_height);
+    Panel1->setGeometry(to.port_bar_left, to.port_bar_top, to.port_bar_width, Panel1->height());
+    Memo1->resize(to.screen_width, to.screen_height);
+    Shape1->move(to.lamp_left, to.lamp_top);
+    Memo1->set_font_cell_height(to.font_cell_height);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Panel3 && event->type() == QEvent::Resize) {
+        Panel3Resize();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    // A key goes first to the focused control, then up through its parents:
+    // the window looks at it once, on its first stop inside this window.
+    auto *target = qobject_cast<QWidget *>(watched);
+    QWidget *first_stop = QApplication::focusWidget();
+    if (!target || target->window() != this || target != (first_stop ? first_stop : this))
+        return false;
+    FormKeyDown(static_cast<QKeyEvent *>(event));
+    return false;
+}
+
+void TForm1::FormKeyDown(QKeyEvent *event)
+{
+    Memo1->setFocus(Qt::OtherFocusReason);
+    screen_.drop_selection();
+    Memo1->update();
+    const Qt::KeyboardModifiers held = event->modifiers();
+#ifdef Q_OS_WIN
+    const int key = static_cast<int>(event->nativeVirtualKey());
+#else
+    const int key = terminal::virtual_key_from_qt(event->key(), held, event->nativeScanCode());
+#endif
+    const std::uint8_t byte = terminal::key_byte(
+        key, held & Qt::ShiftModifier, held & Qt::ControlModifier, held & Qt::AltModifier);
+    if (byte != 0)
+        link().write_byte(byte);
 }

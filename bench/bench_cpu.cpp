@@ -31,13 +31,13 @@ constexpr std::array<std::uint16_t, 13> loop_program = {
     0012705, 0001750, // MOV #1750,R5
     0012701, 0020000, // MOV #20000,R1
     0012704, 0120000, // MOV #120000,R4
-    0005000,          // CLR R0
-    0062100,          // ADD (R1)+,R0
-    0005500,          // ADC R0
-    0020401,          // CMP R4,R1
-    0001374,          // BNE .-6
-    0077512,          // SOB R5,.-20
-    0000000,          // HALT
+    0005000, // CLR R0
+    0062100, // ADD (R1)+,R0
+    0005500, // ADC R0
+    0020401, // CMP R4,R1
+    0001374, // BNE .-6
+    0077512, // SOB R5,.-20
+    0000000, // HALT
 };
 
 // 64 KB of RAM, all of it handed to the processor as direct pages.
@@ -55,7 +55,7 @@ public:
 
 double thread_cpu_seconds()
 {
-    timespec t {};
+    timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
@@ -113,7 +113,7 @@ std::string simh_script(bool go)
 // negative value if it could not be run.
 double run_simh(const std::string &script_path)
 {
-    const char *argv[] = { "pdp11", script_path.c_str(), nullptr };
+    const char *argv[] = {"pdp11", script_path.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -124,10 +124,12 @@ double run_simh(const std::string &script_path)
     if (failed)
         return -1;
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
-    auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    auto seconds = [](const timeval &t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 

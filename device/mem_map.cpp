@@ -46,6 +46,7 @@ CellLook rom_look(int chip, BankPage at, bool loaded, std::uint16_t checksum)
 MemMapLooks mem_map_looks(
     int index, std::span<const std::uint8_t, 16> rom_loaded, std::span<const std::uint16_t, 16> rom_checksum)
 {
+    Q_ASSERT(index >= 0 && index < config_count);
     MemMapLooks looks{};
     // Bank 0 is always RAM; only its text is rewritten.
     looks[0].exists = true;

@@ -41,8 +41,8 @@ protected:
     void unmap_pages(std::uint16_t first, std::uint32_t size) { map_pages(first, size, nullptr, nullptr); }
 
 private:
-    std::array<const std::uint8_t *, page_count> read_pages_ {};
-    std::array<std::uint8_t *, page_count> write_pages_ {};
+    std::array<const std::uint8_t *, page_count> read_pages_{};
+    std::array<std::uint8_t *, page_count> write_pages_{};
 };
 
 } // namespace sim

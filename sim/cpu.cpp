@@ -5,8 +5,8 @@
 //   single operand    oo oo DD   IR<15:6> = 0050-0063 word, 1050-1063 byte
 //   branch            oo oo xxx  IR<15:8> with an 8-bit signed word offset
 //
-// SS and DD are a 3-bit mode and a 3-bit register. Decode runs on IR<15:12>
-// first, then IR<11:6>, as the octal fields fall.
+// SS and DD are a 3-bit mode and a 3-bit register. Decode (Dispatch, below)
+// follows these fields: IR<15:12> first, then IR<11:6>.
 #include "sim/cpu.h"
 
 #include <array>
@@ -15,7 +15,7 @@
 
 // The handful of functions every instruction passes through, folded into their
 // callers so that a RAM access is a page lookup and a load.
-#define hot_path [[gnu::always_inline]] inline
+#define SIM_HOT_PATH [[gnu::always_inline]] inline
 
 namespace sim {
 
@@ -27,7 +27,10 @@ using u16 = std::uint16_t;
 // Bus time-out or odd word address: unwinds the instruction to the trap to 4.
 struct BusFault { };
 
-[[noreturn, gnu::noinline, gnu::cold]] void bus_fault() { throw BusFault {}; }
+[[noreturn, gnu::noinline, gnu::cold]] void bus_fault()
+{
+    throw BusFault{};
+}
 
 constexpr u16 vector_bus_error = 0004;
 constexpr u16 vector_reserved = 0010;
@@ -41,39 +44,72 @@ constexpr unsigned cc_v = Cpu::psw_v;
 constexpr unsigned cc_z = Cpu::psw_z;
 constexpr unsigned cc_n = Cpu::psw_n;
 
-constexpr u16 w(unsigned v) { return static_cast<u16>(v); }
-constexpr u8 b(unsigned v) { return static_cast<u8>(v); }
-constexpr u16 sign_extend(u8 v) { return w(static_cast<std::int16_t>(static_cast<std::int8_t>(v))); }
+constexpr u16 w(unsigned v)
+{
+    return static_cast<u16>(v);
+}
+constexpr u8 b(unsigned v)
+{
+    return static_cast<u8>(v);
+}
+constexpr u16 sign_extend(u8 v)
+{
+    return w(static_cast<std::int16_t>(static_cast<std::int8_t>(v)));
+}
 
-constexpr unsigned nz_word(u16 v) { return ((v & 0100000) ? cc_n : 0) | (v == 0 ? cc_z : 0); }
-constexpr unsigned nz_byte(u8 v) { return ((v & 0200) ? cc_n : 0) | (v == 0 ? cc_z : 0); }
-constexpr unsigned flag(bool set, unsigned cc) { return set ? cc : 0; }
+constexpr unsigned nz_word(u16 v)
+{
+    return ((v & 0100000) ? cc_n : 0) | (v == 0 ? cc_z : 0);
+}
+constexpr unsigned nz_byte(u8 v)
+{
+    return ((v & 0200) ? cc_n : 0) | (v == 0 ? cc_z : 0);
+}
+constexpr unsigned flag(bool set, unsigned cc)
+{
+    return set ? cc : 0;
+}
 
 // Branch conditions by IR<15> and IR<10:8>: BR BNE BEQ BGE BLT BGT BLE, then
 // BPL BMI BHI BLOS BVC BVS BCC BCS.
-hot_path bool branch_taken(unsigned group, unsigned code, unsigned psw)
+SIM_HOT_PATH bool branch_taken(unsigned group, unsigned code, unsigned psw)
 {
     const bool n = psw & cc_n, z = psw & cc_z, v = psw & cc_v, c = psw & cc_c;
     if (group == 0) {
         switch (code) {
-        case 1: return true;
-        case 2: return !z;
-        case 3: return z;
-        case 4: return n == v;
-        case 5: return n != v;
-        case 6: return !z && n == v;
-        default: return z || n != v;
+        case 1:
+            return true;
+        case 2:
+            return !z;
+        case 3:
+            return z;
+        case 4:
+            return n == v;
+        case 5:
+            return n != v;
+        case 6:
+            return !z && n == v;
+        default:
+            return z || n != v;
         }
     }
     switch (code) {
-    case 0: return !n;
-    case 1: return n;
-    case 2: return !c && !z;
-    case 3: return c || z;
-    case 4: return !v;
-    case 5: return v;
-    case 6: return !c;
-    default: return c;
+    case 0:
+        return !n;
+    case 1:
+        return n;
+    case 2:
+        return !c && !z;
+    case 3:
+        return c || z;
+    case 4:
+        return !v;
+    case 5:
+        return v;
+    case 6:
+        return !c;
+    default:
+        return c;
     }
 }
 
@@ -128,7 +164,10 @@ inline void store_word_le(u8 *p, u16 v)
         bus_fault();
 }
 
-constexpr unsigned page_offset(u16 address) { return address & (Bus::page_size - 1); }
+constexpr unsigned page_offset(u16 address)
+{
+    return address & (Bus::page_size - 1);
+}
 
 } // namespace
 
@@ -154,7 +193,7 @@ void Cpu::request_interrupt(std::uint16_t vector, int priority)
             return;
     }
     if (request_count_ < static_cast<int>(requests_.size()))
-        requests_[request_count_++] = { vector, priority };
+        requests_[request_count_++] = {vector, priority};
 }
 
 void Cpu::cancel_interrupt(std::uint16_t vector)
@@ -215,97 +254,104 @@ bool Cpu::trap(std::uint16_t vector)
     }
 }
 
-// Double- and single-operand instructions go through a table indexed by
-// IR<15:3>, one handler per opcode and addressing modes, so that the modes are
-// constants in the handler's code; everything else through execute().
+// The decoder: a table indexed by IR<15:3>, built once from the octal fields.
+// Double- and single-operand instructions get one handler per opcode and
+// addressing modes, so that the modes are constants in the handler's code;
+// branches one per condition; the rest one per IR<15:12> group.
 struct Dispatch {
     using Handler = Stop (*)(Cpu &, u16);
 
-    template<unsigned Op, unsigned SourceMode, unsigned DestinationMode> static Stop double_word(Cpu &cpu, u16 ir)
+    template <unsigned Op, unsigned SourceMode, unsigned DestinationMode>
+    static Stop double_word(Cpu &cpu, u16 ir)
     {
         cpu.execute_double_word(Op, SourceMode << 3 | ((ir >> 6) & 7), DestinationMode << 3 | (ir & 7));
         return Stop::Budget;
     }
-    template<unsigned Op, unsigned SourceMode, unsigned DestinationMode> static Stop double_byte(Cpu &cpu, u16 ir)
+    template <unsigned Op, unsigned SourceMode, unsigned DestinationMode>
+    static Stop double_byte(Cpu &cpu, u16 ir)
     {
         cpu.execute_double_byte(Op, SourceMode << 3 | ((ir >> 6) & 7), DestinationMode << 3 | (ir & 7));
         return Stop::Budget;
     }
-    template<unsigned Op, unsigned DestinationMode> static Stop single_word(Cpu &cpu, u16 ir)
+    template <unsigned Op, unsigned DestinationMode> static Stop single_word(Cpu &cpu, u16 ir)
     {
         cpu.execute_single_word(Op, DestinationMode << 3 | (ir & 7));
         return Stop::Budget;
     }
-    template<unsigned Op, unsigned DestinationMode> static Stop single_byte(Cpu &cpu, u16 ir)
+    template <unsigned Op, unsigned DestinationMode> static Stop single_byte(Cpu &cpu, u16 ir)
     {
         cpu.execute_single_byte(Op, DestinationMode << 3 | (ir & 7));
         return Stop::Budget;
     }
-    template<unsigned Group, unsigned Code> static Stop branch(Cpu &cpu, u16 ir)
+    template <unsigned Group, unsigned Code> static Stop branch(Cpu &cpu, u16 ir)
     {
         if (branch_taken(Group, Code, cpu.psw_))
             cpu.r_[Cpu::pc] = w(cpu.r_[Cpu::pc] + 2 * static_cast<std::int8_t>(ir & 0377));
         return Stop::Budget;
     }
-    static Stop subtract_one_and_branch(Cpu &cpu, u16 ir)
+    static Stop control(Cpu &cpu, u16 ir) { return cpu.execute_control(ir); }
+    static Stop eis(Cpu &cpu, u16 ir) { return cpu.execute_eis(ir); }
+    static Stop traps(Cpu &cpu, u16 ir) { return cpu.execute_traps(ir); }
+    static Stop floating_point(Cpu &cpu, u16) // 17xxxx: not fitted
     {
-        u16 &r = cpu.r_[(ir >> 6) & 7];
-        r = w(r - 1u);
-        if (r != 0)
-            cpu.r_[Cpu::pc] = w(cpu.r_[Cpu::pc] - 2 * (ir & 077));
-        return Stop::Budget;
+        return cpu.trap(vector_reserved) ? Stop::Budget : Stop::DoubleBusError;
     }
-    static Stop other(Cpu &cpu, u16 ir) { return cpu.execute(ir); }
 
-    template<unsigned Op, std::size_t... Modes> static constexpr std::array<Handler, 64> double_words(std::index_sequence<Modes...>)
+    template <unsigned Op, std::size_t... Modes>
+    static constexpr std::array<Handler, 64> double_words(std::index_sequence<Modes...>)
     {
-        return { &double_word<Op, Modes / 8, Modes % 8>... };
+        return {&double_word<Op, Modes / 8, Modes % 8>...};
     }
-    template<unsigned Op, std::size_t... Modes> static constexpr std::array<Handler, 64> double_bytes(std::index_sequence<Modes...>)
+    template <unsigned Op, std::size_t... Modes>
+    static constexpr std::array<Handler, 64> double_bytes(std::index_sequence<Modes...>)
     {
-        return { &double_byte<Op, Modes / 8, Modes % 8>... };
+        return {&double_byte<Op, Modes / 8, Modes % 8>...};
     }
-    template<std::size_t... Ops> static constexpr std::array<std::array<Handler, 8>, 12> single_words(std::index_sequence<Ops...>)
+    template <std::size_t... Ops>
+    static constexpr std::array<std::array<Handler, 8>, 12> single_words(std::index_sequence<Ops...>)
     {
-        return { single_modes<050 + Ops, true>(std::make_index_sequence<8> {})... };
+        return {single_modes<050 + Ops, true>(std::make_index_sequence<8>{})...};
     }
-    template<std::size_t... Ops> static constexpr std::array<std::array<Handler, 8>, 12> single_bytes(std::index_sequence<Ops...>)
+    template <std::size_t... Ops>
+    static constexpr std::array<std::array<Handler, 8>, 12> single_bytes(std::index_sequence<Ops...>)
     {
-        return { single_modes<050 + Ops, false>(std::make_index_sequence<8> {})... };
+        return {single_modes<050 + Ops, false>(std::make_index_sequence<8>{})...};
     }
-    template<unsigned Op, bool Word, std::size_t... Modes> static constexpr std::array<Handler, 8> single_modes(std::index_sequence<Modes...>)
+    template <unsigned Op, bool Word, std::size_t... Modes>
+    static constexpr std::array<Handler, 8> single_modes(std::index_sequence<Modes...>)
     {
         if constexpr (Word)
-            return { &single_word<Op, Modes>... };
+            return {&single_word<Op, Modes>...};
         else
-            return { &single_byte<Op, Modes>... };
+            return {&single_byte<Op, Modes>...};
     }
 
     static std::array<Handler, 010000 * 2> build()
     {
-        constexpr auto modes = std::make_index_sequence<64> {};
-        const std::array<std::array<Handler, 64>, 7> words = { double_words<001>(modes), double_words<002>(modes),
-            double_words<003>(modes), double_words<004>(modes), double_words<005>(modes), double_words<006>(modes),
-            double_words<016>(modes) };
-        const std::array<std::array<Handler, 64>, 5> bytes = { double_bytes<001>(modes), double_bytes<002>(modes),
-            double_bytes<003>(modes), double_bytes<004>(modes), double_bytes<005>(modes) };
-        const auto singles_word = single_words(std::make_index_sequence<12> {});
-        const auto singles_byte = single_bytes(std::make_index_sequence<12> {});
+        constexpr auto modes = std::make_index_sequence<64>{};
+        const std::array<std::array<Handler, 64>, 7> words = {double_words<001>(modes),
+            double_words<002>(modes), double_words<003>(modes), double_words<004>(modes),
+            double_words<005>(modes), double_words<006>(modes), double_words<016>(modes)};
+        const std::array<std::array<Handler, 64>, 5> bytes
+            = {double_bytes<001>(modes), double_bytes<002>(modes), double_bytes<003>(modes),
+                double_bytes<004>(modes), double_bytes<005>(modes)};
+        const auto singles_word = single_words(std::make_index_sequence<12>{});
+        const auto singles_byte = single_bytes(std::make_index_sequence<12>{});
 
-        const std::array<std::array<Handler, 8>, 2> branches = { {
-            { &other, &branch<0, 1>, &branch<0, 2>, &branch<0, 3>, &branch<0, 4>, &branch<0, 5>, &branch<0, 6>,
-                &branch<0, 7> },
-            { &branch<1, 0>, &branch<1, 1>, &branch<1, 2>, &branch<1, 3>, &branch<1, 4>, &branch<1, 5>,
-                &branch<1, 6>, &branch<1, 7> },
-        } };
+        const std::array<std::array<Handler, 8>, 2> branches = {{
+            {&control, &branch<0, 1>, &branch<0, 2>, &branch<0, 3>, &branch<0, 4>, &branch<0, 5>,
+                &branch<0, 6>, &branch<0, 7>},
+            {&branch<1, 0>, &branch<1, 1>, &branch<1, 2>, &branch<1, 3>, &branch<1, 4>, &branch<1, 5>,
+                &branch<1, 6>, &branch<1, 7>},
+        }};
 
-        std::array<Handler, 010000 * 2> table {};
+        std::array<Handler, 010000 * 2> table{};
         for (unsigned index = 0; index < table.size(); ++index) {
             const unsigned ir = index << 3;
             const unsigned top = ir >> 12;
             const unsigned modes_sd = (ir >> 6 & 070) | (ir >> 3 & 7);
             const unsigned single = (ir >> 6) & 01777;
-            Handler h = &other;
+            Handler h = top == 000 ? &control : top == 007 ? &eis : top == 010 ? &traps : &floating_point;
             if (top >= 001 && top <= 006)
                 h = words[top - 1][modes_sd];
             else if (top == 016)
@@ -318,8 +364,6 @@ struct Dispatch {
                 h = singles_byte[single - 01050][(ir >> 3) & 7];
             else if ((ir & 0074000) == 0 && (ir & 0103400) != 0) // 000400-003777, 100000-103777
                 h = branches[ir >> 15][(ir >> 8) & 7];
-            else if ((ir & 0177000) == 0077000)
-                h = &subtract_one_and_branch;
             table[index] = h;
         }
         return table;
@@ -342,39 +386,40 @@ Stop Cpu::run(std::uint64_t max_instructions)
         if (!trap(vector_breakpoint))
             return Stop::DoubleBusError;
     }
-    std::uint64_t done = 0;
+    // instructions_ stays current during the run: devices read it as the clock.
+    const std::uint64_t end = instructions_ + max_instructions;
     for (;;) {
         try {
-            while (done < max_instructions) {
+            while (instructions_ < end) {
                 bool traced = false;
                 if ((request_count_ | (psw_ & psw_t)) != 0) [[unlikely]] {
                     if (request_count_ != 0 && !(psw_ & psw_priority) && !take_interrupt())
-                        return finish(done, Stop::DoubleBusError);
+                        return Stop::DoubleBusError;
                     traced = trace_ = (psw_ & psw_t) != 0;
                 }
-                ++done; // a fetch that faults counts too
+                ++instructions_; // a fetch that faults counts too
                 const u16 ir = fetch();
                 const Stop stop = Dispatch::table[ir >> 3](*this, ir);
                 if (stop != Stop::Budget) [[unlikely]]
-                    return finish(done, stop);
+                    return stop;
                 if (traced && trace_) [[unlikely]] { // RTI and RTT see to their own trace
                     trace_ = false;
                     if (!trap(vector_breakpoint))
-                        return finish(done, Stop::DoubleBusError);
+                        return Stop::DoubleBusError;
                 }
             }
-            return finish(done, Stop::Budget);
+            return Stop::Budget;
         } catch (const BusFault &) {
             trace_ = false;
             if (!trap(vector_bus_error))
-                return finish(done, Stop::DoubleBusError);
+                return Stop::DoubleBusError;
         }
     }
 }
 
 // ---- memory ----------------------------------------------------------------
 
-hot_path std::uint16_t Cpu::read_word(std::uint16_t address)
+SIM_HOT_PATH std::uint16_t Cpu::read_word(std::uint16_t address)
 {
     if (address & 1) [[unlikely]]
         bus_fault();
@@ -384,14 +429,14 @@ hot_path std::uint16_t Cpu::read_word(std::uint16_t address)
     return device_read_word(bus_, address);
 }
 
-hot_path std::uint8_t Cpu::read_byte(std::uint16_t address)
+SIM_HOT_PATH std::uint8_t Cpu::read_byte(std::uint16_t address)
 {
     if (const u8 *page = bus_.read_page(address)) [[likely]]
         return page[page_offset(address)];
     return device_read_byte(bus_, address);
 }
 
-hot_path void Cpu::write_word(std::uint16_t address, std::uint16_t value)
+SIM_HOT_PATH void Cpu::write_word(std::uint16_t address, std::uint16_t value)
 {
     if (address & 1) [[unlikely]]
         bus_fault();
@@ -402,7 +447,7 @@ hot_path void Cpu::write_word(std::uint16_t address, std::uint16_t value)
     device_write_word(bus_, address, value);
 }
 
-hot_path void Cpu::write_byte(std::uint16_t address, std::uint8_t value)
+SIM_HOT_PATH void Cpu::write_byte(std::uint16_t address, std::uint8_t value)
 {
     if (u8 *page = bus_.write_page(address)) [[likely]] {
         page[page_offset(address)] = value;
@@ -411,7 +456,7 @@ hot_path void Cpu::write_byte(std::uint16_t address, std::uint8_t value)
     device_write_byte(bus_, address, value);
 }
 
-hot_path std::uint16_t Cpu::fetch()
+SIM_HOT_PATH std::uint16_t Cpu::fetch()
 {
     const u16 word = read_word(r_[pc]);
     r_[pc] = w(r_[pc] + 2u);
@@ -434,7 +479,7 @@ std::uint16_t Cpu::pop()
 // ---- operands --------------------------------------------------------------
 // spec is a 6-bit mode and register; the address forms take modes 1-7.
 
-hot_path std::uint16_t Cpu::address_word(unsigned spec)
+SIM_HOT_PATH std::uint16_t Cpu::address_word(unsigned spec)
 {
     u16 &r = r_[spec & 7];
     switch (spec >> 3) {
@@ -469,7 +514,7 @@ hot_path std::uint16_t Cpu::address_word(unsigned spec)
 
 // As address_word, but (Rn)+ and -(Rn) step by one, except SP and PC, which
 // stay even.
-hot_path std::uint16_t Cpu::address_byte(unsigned spec)
+SIM_HOT_PATH std::uint16_t Cpu::address_byte(unsigned spec)
 {
     const unsigned mode = spec >> 3;
     if (mode != 2 && mode != 4)
@@ -486,11 +531,17 @@ hot_path std::uint16_t Cpu::address_byte(unsigned spec)
     return r;
 }
 
-hot_path std::uint16_t Cpu::source_word(unsigned spec) { return spec < 8 ? r_[spec] : read_word(address_word(spec)); }
+SIM_HOT_PATH std::uint16_t Cpu::source_word(unsigned spec)
+{
+    return spec < 8 ? r_[spec] : read_word(address_word(spec));
+}
 
-hot_path std::uint8_t Cpu::source_byte(unsigned spec) { return spec < 8 ? b(r_[spec]) : read_byte(address_byte(spec)); }
+SIM_HOT_PATH std::uint8_t Cpu::source_byte(unsigned spec)
+{
+    return spec < 8 ? b(r_[spec]) : read_byte(address_byte(spec));
+}
 
-hot_path void Cpu::store_word(unsigned spec, std::uint16_t value)
+SIM_HOT_PATH void Cpu::store_word(unsigned spec, std::uint16_t value)
 {
     if (spec < 8)
         r_[spec] = value;
@@ -498,7 +549,7 @@ hot_path void Cpu::store_word(unsigned spec, std::uint16_t value)
         write_word(address_word(spec), value);
 }
 
-hot_path void Cpu::store_byte(unsigned spec, std::uint8_t value)
+SIM_HOT_PATH void Cpu::store_byte(unsigned spec, std::uint8_t value)
 {
     if (spec < 8)
         r_[spec] = w((r_[spec] & 0177400) | value);
@@ -506,7 +557,7 @@ hot_path void Cpu::store_byte(unsigned spec, std::uint8_t value)
         write_byte(address_byte(spec), value);
 }
 
-template<typename Op> hot_path void Cpu::modify_word(unsigned spec, Op op)
+template <typename Op> SIM_HOT_PATH void Cpu::modify_word(unsigned spec, Op op)
 {
     if (spec < 8) {
         r_[spec] = op(r_[spec]);
@@ -516,7 +567,7 @@ template<typename Op> hot_path void Cpu::modify_word(unsigned spec, Op op)
     write_word(a, op(read_word(a)));
 }
 
-template<typename Op> hot_path void Cpu::modify_byte(unsigned spec, Op op)
+template <typename Op> SIM_HOT_PATH void Cpu::modify_byte(unsigned spec, Op op)
 {
     if (spec < 8) {
         r_[spec] = w((r_[spec] & 0177400) | op(b(r_[spec])));
@@ -528,75 +579,12 @@ template<typename Op> hot_path void Cpu::modify_byte(unsigned spec, Op op)
 
 // ---- decode ----------------------------------------------------------------
 
-hot_path Stop Cpu::execute(std::uint16_t ir)
+// 000000-007777 less the branches and single-operand instructions: the
+// no-operand instructions, JMP, RTS, condition codes, SWAB, JSR, MARK, SXT.
+Stop Cpu::execute_control(std::uint16_t ir)
 {
-    const unsigned ss = (ir >> 6) & 077;
     const unsigned dd = ir & 077;
-    switch (ir >> 12) {
-    case 000:
-        return execute_control(ir);
-    case 001:
-        execute_double_word(001, ss, dd);
-        return Stop::Budget;
-    case 002:
-        execute_double_word(002, ss, dd);
-        return Stop::Budget;
-    case 003:
-        execute_double_word(003, ss, dd);
-        return Stop::Budget;
-    case 004:
-        execute_double_word(004, ss, dd);
-        return Stop::Budget;
-    case 005:
-        execute_double_word(005, ss, dd);
-        return Stop::Budget;
-    case 006:
-        execute_double_word(006, ss, dd);
-        return Stop::Budget;
-    case 007:
-        return execute_eis(ir);
-    case 010:
-        return execute_branch_trap(ir);
-    case 011:
-        execute_double_byte(001, ss, dd);
-        return Stop::Budget;
-    case 012:
-        execute_double_byte(002, ss, dd);
-        return Stop::Budget;
-    case 013:
-        execute_double_byte(003, ss, dd);
-        return Stop::Budget;
-    case 014:
-        execute_double_byte(004, ss, dd);
-        return Stop::Budget;
-    case 015:
-        execute_double_byte(005, ss, dd);
-        return Stop::Budget;
-    case 016:
-        execute_double_word(016, ss, dd);
-        return Stop::Budget;
-    default: // 17xxxx: floating point, not fitted
-        return trap(vector_reserved) ? Stop::Budget : Stop::DoubleBusError;
-    }
-}
-
-
-// 000000-007777: no-operand instructions, JMP, RTS, condition codes, SWAB,
-// the first branches, JSR, word single-operand instructions, MARK, SXT.
-hot_path Stop Cpu::execute_control(std::uint16_t ir)
-{
-    const unsigned op = (ir >> 6) & 077;
-    const unsigned dd = ir & 077;
-    if (op >= 004 && op < 040) {
-        if (branch_taken(0, op >> 2, psw_))
-            r_[pc] = w(r_[pc] + 2 * static_cast<std::int8_t>(ir & 0377));
-        return Stop::Budget;
-    }
-    if (op >= 050 && op <= 063) {
-        execute_single_word(op, dd);
-        return Stop::Budget;
-    }
-    switch (op) {
+    switch ((ir >> 6) & 077) {
     case 000:
         return execute_misc(ir);
     case 001: // JMP
@@ -625,7 +613,14 @@ hot_path Stop Cpu::execute_control(std::uint16_t ir)
             return r;
         });
         return Stop::Budget;
-    case 040: case 041: case 042: case 043: case 044: case 045: case 046: case 047: { // JSR
+    case 040:
+    case 041:
+    case 042:
+    case 043:
+    case 044:
+    case 045:
+    case 046:
+    case 047: { // JSR
         if (dd < 8)
             return trap(vector_bus_error) ? Stop::Budget : Stop::DoubleBusError;
         const unsigned n = (ir >> 6) & 7;
@@ -686,25 +681,21 @@ Stop Cpu::execute_misc(std::uint16_t ir)
     }
 }
 
-// 100000-107777: the second branches, EMT, TRAP, byte single-operand
-// instructions, MTPS, MFPS.
-hot_path Stop Cpu::execute_branch_trap(std::uint16_t ir)
+// 100000-107777 less the branches and single-operand instructions: EMT,
+// TRAP, MTPS, MFPS.
+Stop Cpu::execute_traps(std::uint16_t ir)
 {
-    const unsigned op = (ir >> 6) & 077;
     const unsigned dd = ir & 077;
-    if (op < 040) {
-        if (branch_taken(1, op >> 2, psw_))
-            r_[pc] = w(r_[pc] + 2 * static_cast<std::int8_t>(ir & 0377));
-        return Stop::Budget;
-    }
-    if (op >= 050 && op <= 063) {
-        execute_single_byte(op, dd);
-        return Stop::Budget;
-    }
-    switch (op) {
-    case 040: case 041: case 042: case 043:
+    switch ((ir >> 6) & 077) {
+    case 040:
+    case 041:
+    case 042:
+    case 043:
         return trap(vector_emt) ? Stop::Budget : Stop::DoubleBusError;
-    case 044: case 045: case 046: case 047:
+    case 044:
+    case 045:
+    case 046:
+    case 047:
         return trap(vector_trap) ? Stop::Budget : Stop::DoubleBusError;
     case 064: { // MTPS: the T bit is out of its reach
         const u8 value = source_byte(dd);
@@ -727,7 +718,7 @@ hot_path Stop Cpu::execute_branch_trap(std::uint16_t ir)
 
 // ---- single operand --------------------------------------------------------
 
-hot_path void Cpu::execute_single_word(unsigned op, unsigned dd)
+SIM_HOT_PATH void Cpu::execute_single_word(unsigned op, unsigned dd)
 {
     switch (op) {
     case 050: // CLR
@@ -818,7 +809,7 @@ hot_path void Cpu::execute_single_word(unsigned op, unsigned dd)
     }
 }
 
-hot_path void Cpu::execute_single_byte(unsigned op, unsigned dd)
+SIM_HOT_PATH void Cpu::execute_single_byte(unsigned op, unsigned dd)
 {
     switch (op) {
     case 050: // CLRB
@@ -913,7 +904,7 @@ hot_path void Cpu::execute_single_byte(unsigned op, unsigned dd)
 // The source is evaluated completely (index word, autoincrement) before the
 // destination.
 
-hot_path void Cpu::execute_double_word(unsigned op, unsigned ss, unsigned dd)
+SIM_HOT_PATH void Cpu::execute_double_word(unsigned op, unsigned ss, unsigned dd)
 {
     const u16 s = source_word(ss);
     switch (op) {
@@ -963,7 +954,7 @@ hot_path void Cpu::execute_double_word(unsigned op, unsigned ss, unsigned dd)
     }
 }
 
-hot_path void Cpu::execute_double_byte(unsigned op, unsigned ss, unsigned dd)
+SIM_HOT_PATH void Cpu::execute_double_byte(unsigned op, unsigned ss, unsigned dd)
 {
     const u8 s = source_byte(ss);
     switch (op) {
@@ -1004,13 +995,14 @@ hot_path void Cpu::execute_double_byte(unsigned op, unsigned ss, unsigned dd)
 
 // ---- 07xxxx: EIS, XOR, SOB -------------------------------------------------
 
-hot_path Stop Cpu::execute_eis(std::uint16_t ir)
+Stop Cpu::execute_eis(std::uint16_t ir)
 {
     const unsigned reg = (ir >> 6) & 7;
     const unsigned dd = ir & 077;
     switch ((ir >> 9) & 7) {
     case 0: { // MUL: R odd keeps only the low word
-        const std::int32_t product = static_cast<std::int16_t>(r_[reg]) * static_cast<std::int16_t>(source_word(dd));
+        const std::int32_t product
+            = static_cast<std::int16_t>(r_[reg]) * static_cast<std::int16_t>(source_word(dd));
         r_[reg] = w(static_cast<std::uint32_t>(product) >> 16);
         r_[reg | 1] = w(static_cast<std::uint32_t>(product));
         set_cc(flag(product < 0, cc_n) | flag(product == 0, cc_z)
@@ -1054,8 +1046,8 @@ void Cpu::divide(unsigned reg, std::uint16_t divisor)
         set_cc(cc_z | cc_v | cc_c);
         return;
     }
-    const std::int64_t quotient = std::int64_t { dividend } / static_cast<std::int16_t>(divisor);
-    const std::int64_t remainder = std::int64_t { dividend } % static_cast<std::int16_t>(divisor);
+    const std::int64_t quotient = std::int64_t{dividend} / static_cast<std::int16_t>(divisor);
+    const std::int64_t remainder = std::int64_t{dividend} % static_cast<std::int16_t>(divisor);
     if (quotient < -0100000 || quotient > 0077777) {
         set_cc(flag(quotient < 0, cc_n) | cc_v);
         return;
@@ -1079,13 +1071,13 @@ ShiftResult arithmetic_shift(std::int64_t operand, unsigned count)
 {
     count &= 077;
     if (count == 0)
-        return { operand, false };
+        return {operand, false};
     if (count < 040) {
-        const std::int64_t shifted = operand * (std::int64_t { 1 } << count);
-        return { shifted, false };
+        const std::int64_t shifted = operand * (std::int64_t{1} << count);
+        return {shifted, false};
     }
     const unsigned right = 0100 - count;
-    return { operand >> right, ((operand >> (right - 1)) & 1) != 0 };
+    return {operand >> right, ((operand >> (right - 1)) & 1) != 0};
 }
 
 } // namespace

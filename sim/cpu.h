@@ -13,10 +13,10 @@ namespace sim {
 
 // Why run() returned.
 enum class Stop {
-    Budget,         // executed the number of instructions asked for
-    Halt,           // HALT executed; PC is the address after it
+    Budget, // executed the number of instructions asked for
+    Halt, // HALT executed; PC is the address after it
     DoubleBusError, // bus error while pushing a trap frame or reading a vector
-    Wait,           // WAIT, and no interrupt can be taken; run() again resumes the wait
+    Wait, // WAIT, and no interrupt can be taken; run() again resumes the wait
 };
 
 class Cpu {
@@ -40,7 +40,7 @@ public:
     // counted); stops early on HALT, WAIT or a double bus error.
     Stop run(std::uint64_t max_instructions);
     Stop step() { return run(1); }
-    std::uint64_t instructions() const { return instructions_; } // since construction
+    std::uint64_t instructions() const { return instructions_; } // since construction, current during run()
 
     std::uint16_t reg(int n) const { return r_[static_cast<unsigned>(n) & 7]; }
     void set_reg(int n, std::uint16_t value) { r_[static_cast<unsigned>(n) & 7] = value; }
@@ -63,15 +63,9 @@ private:
         int priority;
     };
 
-    Stop finish(std::uint64_t executed, Stop stop)
-    {
-        instructions_ += executed;
-        return stop;
-    }
-    Stop execute(std::uint16_t ir);
     Stop execute_misc(std::uint16_t ir);
     Stop execute_control(std::uint16_t ir);
-    Stop execute_branch_trap(std::uint16_t ir);
+    Stop execute_traps(std::uint16_t ir);
     void execute_single_word(unsigned op, unsigned dd);
     void execute_single_byte(unsigned op, unsigned dd);
     void execute_double_word(unsigned op, unsigned ss, unsigned dd);
@@ -92,8 +86,8 @@ private:
     std::uint8_t source_byte(unsigned spec);
     void store_word(unsigned spec, std::uint16_t value);
     void store_byte(unsigned spec, std::uint8_t value);
-    template<typename Op> void modify_word(unsigned spec, Op op);
-    template<typename Op> void modify_byte(unsigned spec, Op op);
+    template <typename Op> void modify_word(unsigned spec, Op op);
+    template <typename Op> void modify_byte(unsigned spec, Op op);
     void push(std::uint16_t value);
     std::uint16_t pop();
 
@@ -106,12 +100,12 @@ private:
     unsigned carry() const { return psw_ & psw_c; }
 
     Bus &bus_;
-    std::array<std::uint16_t, 8> r_ {};
+    std::array<std::uint16_t, 8> r_{};
     std::uint16_t psw_ = 0;
     bool waiting_ = false;
     bool trace_ = false; // trace trap due after the current instruction
     std::uint64_t instructions_ = 0;
-    std::array<Request, 8> requests_ {};
+    std::array<Request, 8> requests_{};
     int request_count_ = 0;
 };
 

@@ -1,1 +1,0 @@
-// The window's widgets are added to velestra_ui from this room.

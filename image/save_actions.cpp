@@ -1,0 +1,166 @@
+#include "image/save_actions.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace image {
+
+namespace {
+
+// Steps 1 and 2 of both saves: the file name, and the question when it names an existing file.
+QString ask_file_name(QWidget *parent, SavePrompts &prompts)
+{
+    const QString file_name = prompts.choose_file(parent);
+    if (file_name.isEmpty())
+        return {};
+    if (QFileInfo::exists(file_name) && !prompts.confirm_overwrite(parent))
+        return {};
+    return file_name;
+}
+
+SaveOutcome finish(QWidget *parent, const FileStatus &status, SavePrompts &prompts)
+{
+    if (status.ok())
+        return SaveOutcome::saved;
+    prompts.report_failure(parent, status);
+    return SaveOutcome::failed;
+}
+
+QString failure_text(const FileStatus &status)
+{
+    const QString what = status.failure == FileStatus::cannot_create
+        ? QStringLiteral("Не удаётся создать файл \"%1\".")
+        : QStringLiteral("Не удаётся записать файл \"%1\".");
+    return what.arg(status.file_name) + u'\n' + status.reason;
+}
+
+// Drawn in a 24 x 24 grid: a blue body with a cut corner, the metal shutter with its window at
+// the top, the white label at the bottom.
+void draw_floppy(QPainter &p, int size)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 24.0, size / 24.0);
+
+    QPainterPath body;
+    body.moveTo(2.5, 1.5);
+    body.lineTo(19.5, 1.5);
+    body.lineTo(22.5, 4.5);
+    body.lineTo(22.5, 21.5);
+    body.quadTo(22.5, 22.5, 21.5, 22.5);
+    body.lineTo(2.5, 22.5);
+    body.quadTo(1.5, 22.5, 1.5, 21.5);
+    body.lineTo(1.5, 2.5);
+    body.quadTo(1.5, 1.5, 2.5, 1.5);
+    p.setPen(QPen(QColor(0x15, 0x36, 0x7a), 1.0));
+    p.setBrush(QColor(0x2b, 0x64, 0xd0));
+    p.drawPath(body);
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xd9, 0xde, 0xe6));
+    p.drawRect(QRectF(6.0, 2.0, 10.5, 7.0));
+    p.setBrush(QColor(0x15, 0x36, 0x7a));
+    p.drawRect(QRectF(12.5, 3.0, 2.5, 5.0));
+
+    p.setBrush(QColor(0xf7, 0xf7, 0xf2));
+    p.drawRoundedRect(QRectF(4.5, 12.5, 15.0, 9.0), 1.0, 1.0);
+    p.setPen(QPen(QColor(0x8a, 0xa4, 0xd6), 1.0));
+    p.drawLine(QLineF(6.5, 15.5, 17.5, 15.5));
+    p.drawLine(QLineF(6.5, 18.5, 17.5, 18.5));
+}
+
+QPixmap floppy_pixmap(int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    draw_floppy(p, size);
+    return pixmap;
+}
+
+} // namespace
+
+SaveOutcome SpeedButton3Click(QWidget *parent, device::DeviceStore &store, SavePrompts &prompts)
+{
+    const QString file_name = ask_file_name(parent, prompts);
+    if (file_name.isEmpty())
+        return SaveOutcome::cancelled;
+    // The store is taken as it is now: a read that finished while the dialogs were open is in.
+    return finish(parent, save_full_image(file_name, store), prompts);
+}
+
+SaveOutcome N3Click(QWidget *parent, const device::DeviceStore &store, int tag, SavePrompts &prompts)
+{
+    const QString file_name = ask_file_name(parent, prompts);
+    if (file_name.isEmpty())
+        return SaveOutcome::cancelled;
+    return finish(parent, save_bank_file(file_name, store, tag & 0xF), prompts);
+}
+
+std::unique_ptr<QFileDialog> make_SaveDialog1(QWidget *parent)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent, QStringLiteral("Сохранить как"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(QStringLiteral("bin"));
+    dialog->setNameFilter(QStringLiteral("Двоичный файл (*.bin)"));
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    return dialog;
+}
+
+std::unique_ptr<QMessageBox> make_overwrite_question(QWidget *parent)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QStringLiteral("Предупреждение"),
+        QStringLiteral("Такой файл существует."), QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setEscapeButton(QMessageBox::Cancel);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> make_failure_report(QWidget *parent, const FileStatus &status)
+{
+    return std::make_unique<QMessageBox>(
+        QMessageBox::Critical, QStringLiteral("Ошибка"), failure_text(status), QMessageBox::Ok, parent);
+}
+
+QString DialogPrompts::choose_file(QWidget *parent)
+{
+    const auto dialog = make_SaveDialog1(parent);
+    if (!last_file_.isEmpty()) {
+        dialog->setDirectory(QFileInfo(last_file_).absolutePath());
+        dialog->selectFile(QFileInfo(last_file_).fileName());
+    }
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return {};
+    last_file_ = dialog->selectedFiles().constFirst();
+    return last_file_;
+}
+
+bool DialogPrompts::confirm_overwrite(QWidget *parent)
+{
+    return make_overwrite_question(parent)->exec() == QMessageBox::Ok;
+}
+
+void DialogPrompts::report_failure(QWidget *parent, const FileStatus &status)
+{
+    make_failure_report(parent, status)->exec();
+}
+
+SavePrompts &dialog_prompts()
+{
+    static DialogPrompts prompts;
+    return prompts;
+}
+
+QIcon floppy_icon()
+{
+    QIcon icon;
+    icon.addPixmap(floppy_pixmap(24));
+    icon.addPixmap(floppy_pixmap(48));
+    return icon;
+}
+
+} // namespace image

@@ -1,0 +1,171 @@
+#include "serial/comport.h"
+
+#include <QSerialPortInfo>
+
+#include <algorithm>
+
+namespace serial {
+
+bool is_com_port_name(const QString &name)
+{
+    if (name.size() > 10 || !name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+        return false;
+    const QStringView rest = QStringView(name).mid(3);
+    bool number = !rest.isEmpty();
+    for (QChar c : rest)
+        number = number && c >= u'0' && c <= u'9';
+    return number && rest.toInt() > 0;
+}
+
+namespace {
+
+int port_kind(const QString &name)
+{
+    return name.startsWith(QLatin1String("ttyUSB")) || name.startsWith(QLatin1String("ttyACM")) ? 0 : 1;
+}
+
+// Splits "ttyS10" into "ttyS" and 10; a name without a trailing number gets -1.
+std::pair<QStringView, long long> split_number(const QString &name)
+{
+    qsizetype digits = name.size();
+    while (digits > 0 && name[digits - 1].isDigit())
+        --digits;
+    const QStringView stem = QStringView(name).left(digits);
+    const QStringView tail = QStringView(name).mid(digits);
+    return {stem, tail.isEmpty() ? -1 : tail.toLongLong()};
+}
+
+} // namespace
+
+bool port_name_less(const QString &a, const QString &b)
+{
+    if (port_kind(a) != port_kind(b))
+        return port_kind(a) < port_kind(b);
+    const auto [stem_a, number_a] = split_number(a);
+    const auto [stem_b, number_b] = split_number(b);
+    if (stem_a != stem_b)
+        return stem_a < stem_b;
+    if (number_a != number_b)
+        return number_a < number_b;
+    return a < b;
+}
+
+ComPort::ComPort()
+{
+    QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+        [this](QSerialPort::SerialPortError error) { on_error(error); });
+}
+
+bool ComPort::open(const QString &name, int speed)
+{
+    lost_ = false;
+    error_.clear();
+    port_.setPortName(name);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        error_ = port_.errorString();
+        return false;
+    }
+    recorded_open_ = true;
+    const bool settings = port_.setBaudRate(speed) && port_.setDataBits(QSerialPort::Data8)
+        && port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop);
+    if (!settings || !port_.clear(QSerialPort::AllDirections)) {
+        error_ = port_.errorString();
+        return false;
+    }
+    // A pseudo-terminal, and some adapters, have no modem lines: these may
+    // fail, and that is no reason to refuse the port.
+    port_.setRequestToSend(false);
+    port_.setDataTerminalReady(true);
+    port_.clearError();
+    return true;
+}
+
+void ComPort::close()
+{
+    port_.close();
+    recorded_open_ = false;
+    lost_ = false;
+}
+
+void ComPort::discard_pending(int msecs)
+{
+    if (!port_.isOpen())
+        return;
+    if (port_.bytesAvailable() == 0)
+        port_.waitForReadyRead(msecs);
+    port_.clearError();
+    std::uint8_t chunk[read_chunk];
+    read(chunk, read_chunk);
+}
+
+int ComPort::read(std::uint8_t *buffer, int max)
+{
+    if (!port_.isOpen() || max <= 0)
+        return 0;
+    const qint64 count = port_.read(reinterpret_cast<char *>(buffer), std::min(max, read_chunk));
+    return count > 0 ? static_cast<int>(count) : 0;
+}
+
+void ComPort::write_byte(std::uint8_t byte)
+{
+    if (!port_.isOpen())
+        return;
+    const char c = static_cast<char>(byte);
+    port_.write(&c, 1);
+    // Hand the byte to the driver now, not at the next turn of the event loop:
+    // the typing pace of the scripts is one byte per tick.
+    port_.flush();
+}
+
+void ComPort::on_error(QSerialPort::SerialPortError error)
+{
+    // A device that went away either fails its reads (EIO: ResourceError) or,
+    // hung up, reads as ended (ReadError, with no errno of its own to tell).
+    const bool gone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+    if (!gone || !recorded_open_ || lost_)
+        return;
+    // Closing the descriptor stops the event loop from being woken by it over
+    // and over; the port stays recorded as open, so to the rest of the program
+    // it is a board that has fallen silent.
+    lost_ = true;
+    error_ = error == QSerialPort::ResourceError ? port_.errorString()
+                                                 : QStringLiteral("The device was disconnected");
+    port_.close();
+    if (on_lost_)
+        on_lost_(error_);
+}
+
+ComPort &port_handle()
+{
+    static ComPort port;
+    return port;
+}
+
+void enum_com_ports(QStringList &list)
+{
+    QStringList names;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+        if (is_com_port_name(info.portName()))
+            names.append(info.portName());
+#else
+        names.append(info.portName());
+#endif
+    }
+#ifndef Q_OS_WIN
+    std::stable_sort(names.begin(), names.end(), port_name_less);
+#endif
+    list.append(names);
+}
+
+bool open_port(const QString &name, int speed)
+{
+    return port_handle().open(name, speed);
+}
+
+void close_port()
+{
+    port_handle().close();
+}
+
+} // namespace serial

@@ -1,0 +1,82 @@
+// The board's console line: the list of serial ports, and the one port the
+// program talks through. Everything here runs on the user-interface thread.
+//
+// Contract for callers: open_port() and close_port() act on port_handle(), the
+// single program-wide port. Reads never wait and writes never time out, so the
+// 50 ms poll tick can call them freely.
+#pragma once
+
+#include "serial/byte_link.h"
+
+#include <QSerialPort>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace serial {
+
+inline constexpr int read_chunk = 1024;
+
+// Windows names its ports "COM" + a number above 0; a name the registry holds
+// in more than 10 characters does not fit the buffer it is read into. Case is
+// kept as stored ("com5" stays "com5").
+bool is_com_port_name(const QString &name);
+
+// A stable order for the system's port names: USB and modem (ACM) adapters,
+// which are what the board is usually wired to, before the built-in UARTs;
+// within a kind by name with numbers compared as numbers (ttyS2 before ttyS10).
+bool port_name_less(const QString &a, const QString &b);
+
+class ComPort final : public ByteLink {
+public:
+    ComPort();
+    ComPort(const ComPort &) = delete;
+    ComPort &operator=(const ComPort &) = delete;
+
+    // Exclusive open at `speed` 8N1, both buffers purged, RTS down then DTR up.
+    // False with error_string() when the device could not be opened (the port
+    // is then closed) or refused its line settings (the port then stays open,
+    // to be closed by the next close()).
+    bool open(const QString &name, int speed);
+    void close();
+
+    // Waits at most `msecs` for the line to bring anything, then throws away
+    // up to one chunk of what arrived: the board's chatter from before the open.
+    void discard_pending(int msecs);
+
+    bool is_open() const override { return recorded_open_; }
+    int read(std::uint8_t *buffer, int max) override;
+    void write_byte(std::uint8_t byte) override;
+
+    // The system's reason for the last failed open, or for losing the port.
+    QString error_string() const { return error_; }
+
+    // True once the device went away under an open port (adapter unplugged):
+    // the port still counts as open until closed, but reads give 0.
+    bool lost() const { return lost_; }
+
+    // Called once when the device goes away, with the system's reason.
+    void set_lost_handler(std::function<void(const QString &)> handler) { on_lost_ = std::move(handler); }
+
+private:
+    void on_error(QSerialPort::SerialPortError error);
+
+    QSerialPort port_;
+    bool recorded_open_ = false;
+    bool lost_ = false;
+    QString error_;
+    std::function<void(const QString &)> on_lost_;
+};
+
+// The program's one port, closed until open_port() succeeds.
+ComPort &port_handle();
+
+// Appends the present serial ports, by names open_port() accepts; nothing is
+// removed from `list` first.
+void enum_com_ports(QStringList &list);
+
+bool open_port(const QString &name, int speed);
+void close_port();
+
+} // namespace serial

@@ -1,0 +1,12 @@
+// The board's 7-bit console character set: what each received byte looks like.
+#pragma once
+
+#include <array>
+
+namespace terminal {
+
+// Indexed by the low 7 bits of a received byte. The Cyrillic row follows
+// KOI-7 N2; the control codes and a few punctuation codes are the board's own.
+extern const std::array<char16_t, 128> dev_charset;
+
+} // namespace terminal

@@ -1,0 +1,197 @@
+#include "serial/comport.h"
+
+#include "pseudo_terminal.h"
+
+#include <QTest>
+
+#include <vector>
+
+using serial::ComPort;
+
+namespace {
+
+QByteArray all_byte_values()
+{
+    QByteArray bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes += static_cast<char>(b);
+    return bytes;
+}
+
+// Everything the port delivers within the deadline, read the way the tick reads.
+QByteArray collect(ComPort &port, qsizetype count)
+{
+    QByteArray got;
+    const QDeadlineTimer deadline(3000);
+    std::uint8_t chunk[serial::read_chunk];
+    while (got.size() < count && !deadline.hasExpired()) {
+        QTest::qWait(5);
+        const int n = port.read(chunk, serial::read_chunk);
+        got.append(reinterpret_cast<const char *>(chunk), n);
+    }
+    return got;
+}
+
+} // namespace
+
+class tst_comport : public QObject {
+    Q_OBJECT
+private slots:
+    void com_names_data();
+    void com_names();
+    void stable_order();
+    void bytes_pass_unchanged_both_ways();
+    void open_discards_what_came_before();
+    void a_held_port_cannot_be_opened();
+    void a_missing_port_fails_with_a_reason();
+    void closed_port_reads_nothing();
+    void a_vanished_port_reads_nothing();
+};
+
+void tst_comport::com_names_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("COM1") << "COM1" << true;
+    QTest::newRow("lower case kept") << "com5" << true;
+    QTest::newRow("mixed case") << "CoM3" << true;
+    QTest::newRow("leading zero") << "COM05" << true;
+    QTest::newRow("10 characters") << "COM1234567" << true;
+    QTest::newRow("11 characters") << "COM12345678" << false;
+    QTest::newRow("COM0") << "COM0" << false;
+    QTest::newRow("COM alone") << "COM" << false;
+    QTest::newRow("COMX") << "COMX" << false;
+    QTest::newRow("trailing letter") << "COM1X" << false;
+    QTest::newRow("LPT1") << "LPT1" << false;
+    QTest::newRow("leading space") << " COM1" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void tst_comport::com_names()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, listed);
+    QCOMPARE(serial::is_com_port_name(name), listed);
+}
+
+void tst_comport::stable_order()
+{
+    QStringList names{"ttyS10", "ttyS2", "ttyUSB1", "ttyS0", "ttyACM0", "ttyUSB0", "rfcomm0", "ttyUSB10"};
+    std::sort(names.begin(), names.end(), serial::port_name_less);
+    QCOMPARE(names,
+        (QStringList{"ttyACM0", "ttyUSB0", "ttyUSB1", "ttyUSB10", "rfcomm0", "ttyS0", "ttyS2", "ttyS10"}));
+}
+
+void tst_comport::bytes_pass_unchanged_both_ways()
+{
+    PseudoTerminal board;
+    QVERIFY(board.ok());
+    ComPort port;
+    // A pseudo-terminal refuses the modem lines: that must not fail the open.
+    QVERIFY2(port.open(board.slave_path(), 9600), qPrintable(port.error_string()));
+    QVERIFY(port.is_open());
+
+    std::uint8_t chunk[serial::read_chunk];
+    QCOMPARE(port.read(chunk, serial::read_chunk), 0);
+
+    const QByteArray values = all_byte_values();
+    board.write(values);
+    QCOMPARE(collect(port, values.size()), values);
+
+    for (char c : values)
+        port.write_byte(static_cast<std::uint8_t>(c));
+    QCOMPARE(board.read_exactly(values.size()), values);
+
+    // Never more than one chunk per read.
+    board.write(QByteArray(3000, 'x'));
+    int largest = 0;
+    qsizetype total = 0;
+    const QDeadlineTimer deadline(3000);
+    while (total < 3000 && !deadline.hasExpired()) {
+        QTest::qWait(5);
+        const int n = port.read(chunk, serial::read_chunk);
+        largest = std::max(largest, n);
+        total += n;
+    }
+    QCOMPARE(total, 3000);
+    QCOMPARE(largest, serial::read_chunk);
+}
+
+void tst_comport::open_discards_what_came_before()
+{
+    PseudoTerminal board;
+    QVERIFY(board.ok());
+    board.write("stale");
+    ComPort port;
+    QVERIFY(port.open(board.slave_path(), 9600));
+    board.write("new");
+    QCOMPARE(collect(port, 3), QByteArray("new"));
+}
+
+void tst_comport::a_held_port_cannot_be_opened()
+{
+    PseudoTerminal board;
+    QVERIFY(board.ok());
+    ComPort first;
+    QVERIFY(first.open(board.slave_path(), 9600));
+    ComPort second;
+    QVERIFY(!second.open(board.slave_path(), 9600));
+    QVERIFY(!second.is_open());
+    QVERIFY(!second.error_string().isEmpty());
+    // The holder is not disturbed.
+    first.write_byte('K');
+    QCOMPARE(board.read_exactly(1), QByteArray("K"));
+    first.close();
+    QVERIFY(second.open(board.slave_path(), 9600));
+}
+
+void tst_comport::a_missing_port_fails_with_a_reason()
+{
+    ComPort port;
+    QVERIFY(!port.open(QStringLiteral("/dev/no-such-serial-port"), 9600));
+    QVERIFY(!port.is_open());
+    QVERIFY(!port.error_string().isEmpty());
+}
+
+void tst_comport::closed_port_reads_nothing()
+{
+    ComPort port;
+    std::uint8_t chunk[serial::read_chunk];
+    QCOMPARE(port.read(chunk, serial::read_chunk), 0);
+    port.write_byte('A');
+    QVERIFY(!port.is_open());
+
+    PseudoTerminal board;
+    QVERIFY(port.open(board.slave_path(), 9600));
+    port.close();
+    QVERIFY(!port.is_open());
+    board.write("late");
+    QTest::qWait(20);
+    QCOMPARE(port.read(chunk, serial::read_chunk), 0);
+}
+
+void tst_comport::a_vanished_port_reads_nothing()
+{
+    auto board = std::make_unique<PseudoTerminal>();
+    ComPort port;
+    QStringList reports;
+    port.set_lost_handler([&](const QString &reason) { reports << reason; });
+    QVERIFY(port.open(board->slave_path(), 9600));
+    board->write("last words");
+    QCOMPARE(collect(port, 10), QByteArray("last words"));
+
+    board.reset();
+    QTRY_COMPARE(reports.size(), 1);
+    QVERIFY(port.lost());
+    QVERIFY(port.is_open());
+    QTest::qWait(100);
+    QCOMPARE(reports.size(), 1);
+    std::uint8_t chunk[serial::read_chunk];
+    QCOMPARE(port.read(chunk, serial::read_chunk), 0);
+    port.write_byte('A');
+    port.close();
+    QVERIFY(!port.is_open());
+}
+
+QTEST_GUILESS_MAIN(tst_comport)
+#include "tst_comport.moc"

@@ -1,0 +1,402 @@
+#include "tst_image_fixtures.h"
+
+#include "image/image_file.h"
+#include "image/image_reader.h"
+#include "image/save_actions.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using fixtures::bytes_of;
+using fixtures::span_of;
+
+namespace {
+
+// Answers the questions of a save as a test tells it to, and remembers what was asked.
+struct ScriptedPrompts : image::SavePrompts {
+    QString file; // empty: the operator cancels SaveDialog1
+    bool overwrite = true; // the answer to "Такой файл существует."
+    std::function<void()> while_asking;
+    int overwrite_questions = 0;
+    QList<image::FileStatus> failures;
+
+    QString choose_file(QWidget *) override
+    {
+        if (while_asking)
+            while_asking();
+        return file;
+    }
+    bool confirm_overwrite(QWidget *) override
+    {
+        ++overwrite_questions;
+        return overwrite;
+    }
+    void report_failure(QWidget *, const image::FileStatus &status) override { failures << status; }
+};
+
+QByteArray read_all(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write_old_file(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QString system_reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Lets a test meet the real dialogs: each modal window that opens gets the next of the scripted
+// actions; the titles of all of them are kept, so that an extra question would show.
+class ModalScript : public QObject {
+public:
+    explicit ModalScript(QList<std::function<void(QWidget *)>> actions)
+        : actions_(std::move(actions))
+    {
+        connect(&timer_, &QTimer::timeout, this, &ModalScript::poll);
+        timer_.start(5);
+    }
+    QStringList seen;
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == last_ || actions_.isEmpty())
+            return;
+        last_ = modal;
+        seen << modal->windowTitle();
+        actions_.takeFirst()(modal);
+    }
+
+    QTimer timer_;
+    QWidget *last_ = nullptr;
+    QList<std::function<void(QWidget *)>> actions_;
+};
+
+} // namespace
+
+class tst_image_save : public QObject {
+    Q_OBJECT
+private slots:
+    void full_image_saved_as_shown_after_the_questions();
+    void saving_twice_gives_identical_files();
+    void cancel_keeps_the_old_file_data();
+    void cancel_keeps_the_old_file();
+    void bank_file_data();
+    void bank_file();
+    void file_that_cannot_be_created_data();
+    void file_that_cannot_be_created();
+    void failed_write_leaves_the_old_file();
+    void read_only_folder_keeps_the_old_file();
+    void full_device_reports_its_reason();
+    void dialogs_are_set_up_as_the_window_shows_them();
+    void real_dialogs_ask_once_and_keep_the_old_file_on_cancel();
+    void failure_report_names_file_and_reason();
+    void floppy_icon_is_a_blue_disk();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void tst_image_save::full_image_saved_as_shown_after_the_questions()
+{
+    device::DeviceStore store;
+    store.image_header[0] = 4;
+    ScriptedPrompts prompts;
+    prompts.file = dir_.filePath(QStringLiteral("image.bin"));
+    // A chip read that completes while the dialog is open is in the file.
+    prompts.while_asking = [&] { store.chip(2)[7] = 0x5A; };
+
+    QCOMPARE(image::SpeedButton3Click(nullptr, store, prompts), image::SaveOutcome::saved);
+    QCOMPARE(prompts.overwrite_questions, 0);
+    const QByteArray file = read_all(prompts.file);
+    const auto decoded = image::decode_image(span_of(file));
+    QVERIFY(!decoded.error);
+    QCOMPARE(int(decoded.contents.chip(2)[7]), 0x5A);
+    QCOMPARE(int(decoded.contents.header[255]), 4 + 10);
+    QVERIFY(prompts.failures.isEmpty());
+}
+
+void tst_image_save::saving_twice_gives_identical_files()
+{
+    device::DeviceStore store;
+    ScriptedPrompts prompts;
+    prompts.file = dir_.filePath(QStringLiteral("twice.bin"));
+    QCOMPARE(image::SpeedButton3Click(nullptr, store, prompts), image::SaveOutcome::saved);
+    const QByteArray first = read_all(prompts.file);
+    QCOMPARE(first.size(), 24275);
+
+    const QString second_name = dir_.filePath(QStringLiteral("twice-2.bin"));
+    prompts.file = second_name;
+    QCOMPARE(image::SpeedButton3Click(nullptr, store, prompts), image::SaveOutcome::saved);
+    QCOMPARE(read_all(second_name), first);
+
+    // Over the first one: asked once, answered OK, the same bytes again.
+    prompts.file = dir_.filePath(QStringLiteral("twice.bin"));
+    QCOMPARE(image::SpeedButton3Click(nullptr, store, prompts), image::SaveOutcome::saved);
+    QCOMPARE(prompts.overwrite_questions, 1);
+    QCOMPARE(read_all(prompts.file), first);
+}
+
+void tst_image_save::cancel_keeps_the_old_file_data()
+{
+    QTest::addColumn<bool>("bank_file");
+    QTest::addColumn<bool>("dialog_cancelled");
+    QTest::newRow("full image, Cancel on the question") << false << false;
+    QTest::newRow("bank file, Cancel on the question") << true << false;
+    QTest::newRow("full image, dialog cancelled") << false << true;
+    QTest::newRow("bank file, dialog cancelled") << true << true;
+}
+
+void tst_image_save::cancel_keeps_the_old_file()
+{
+    QFETCH(bool, bank_file);
+    QFETCH(bool, dialog_cancelled);
+    QTemporaryDir here;
+    const QString path = here.filePath(QStringLiteral("keep.bin"));
+    const QByteArray old = QByteArray("the engineer's earlier dump\n").repeated(100);
+    write_old_file(path, old);
+
+    const auto store = fixtures::varied_store(3);
+    const auto header = store->image_header;
+    ScriptedPrompts prompts;
+    prompts.file = dialog_cancelled ? QString() : path;
+    prompts.overwrite = false;
+    const auto outcome = bank_file ? image::N3Click(nullptr, *store, 5, prompts)
+                                   : image::SpeedButton3Click(nullptr, *store, prompts);
+    QCOMPARE(outcome, image::SaveOutcome::cancelled);
+    QCOMPARE(prompts.overwrite_questions, dialog_cancelled ? 0 : 1);
+    QCOMPARE(read_all(path), old);
+    QVERIFY(store->image_header == header); // nothing was written, so words 16 and 255 are untouched
+    QCOMPARE(QDir(here.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.bin")});
+}
+
+void tst_image_save::bank_file_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<int>("chip");
+    QTest::newRow("chip 0, bank 0, page 0") << 0x00000 << 0;
+    QTest::newRow("chip 3, bank 1, page 2") << 0x20103 << 3;
+    QTest::newRow("chip 15, bank 6, page 7") << 0x7060F << 15;
+}
+
+void tst_image_save::bank_file()
+{
+    QFETCH(int, tag);
+    QFETCH(int, chip);
+    ScriptedPrompts prompts;
+    prompts.file = dir_.filePath(QStringLiteral("bank-%1.bin").arg(tag));
+
+    // Never read: 8192 bytes of 0xFF.
+    device::DeviceStore unread;
+    QCOMPARE(image::N3Click(nullptr, unread, tag, prompts), image::SaveOutcome::saved);
+    QCOMPARE(read_all(prompts.file), QByteArray(8192, '\xFF'));
+
+    const auto store = fixtures::varied_store(11);
+    QCOMPARE(image::N3Click(nullptr, *store, tag, prompts), image::SaveOutcome::saved);
+    QCOMPARE(read_all(prompts.file), bytes_of(store->chip(chip)));
+}
+
+void tst_image_save::file_that_cannot_be_created_data()
+{
+    // Root may write anywhere on a disk, so these are places that nobody can create a file in.
+    const QString plain = dir_.filePath(QStringLiteral("plain-file"));
+    write_old_file(plain, "x");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("under a plain file") << plain + QStringLiteral("/image.bin") << system_reason(ENOTDIR);
+    QTest::newRow("missing folder") << dir_.filePath(QStringLiteral("no/such/image.bin"))
+                                    << system_reason(ENOENT);
+    QTest::newRow("/proc") << QStringLiteral("/proc/velestra-image.bin") << QString();
+}
+
+void tst_image_save::file_that_cannot_be_created()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    device::DeviceStore store;
+    ScriptedPrompts prompts;
+    prompts.file = path;
+    QCOMPARE(image::SpeedButton3Click(nullptr, store, prompts), image::SaveOutcome::failed);
+    QCOMPARE(prompts.failures.size(), 1);
+    const image::FileStatus &status = prompts.failures.first();
+    QCOMPARE(status.failure, image::FileStatus::cannot_create);
+    QCOMPARE(status.file_name, path);
+    QVERIFY(!status.reason.isEmpty());
+    if (!reason.isEmpty())
+        QCOMPARE(status.reason, reason);
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+// A disk that fills up in the middle of the file: the file-size limit makes the write fail the same
+// way, with the system's own reason, and no device has to be filled.
+void tst_image_save::failed_write_leaves_the_old_file()
+{
+    QTemporaryDir here;
+    const QString path = here.filePath(QStringLiteral("image.bin"));
+    const QByteArray old = QByteArray("an earlier image that must survive\n").repeated(50);
+    write_old_file(path, old);
+
+    const auto store = fixtures::varied_store(21);
+    ScriptedPrompts prompts;
+    prompts.file = path;
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto outcome = image::SpeedButton3Click(nullptr, *store, prompts);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+
+    QCOMPARE(outcome, image::SaveOutcome::failed);
+    QCOMPARE(prompts.failures.size(), 1);
+    QCOMPARE(prompts.failures.first().failure, image::FileStatus::cannot_write);
+    QCOMPARE(prompts.failures.first().file_name, path);
+    QCOMPARE(prompts.failures.first().reason, system_reason(EFBIG));
+    QCOMPARE(read_all(path), old);
+    QCOMPARE(QDir(here.path()).entryList(QDir::Files), QStringList{QStringLiteral("image.bin")});
+}
+
+void tst_image_save::read_only_folder_keeps_the_old_file()
+{
+    if (geteuid() == 0)
+        QSKIP("root writes into read-only folders; the cases above stand in for it");
+    QTemporaryDir here;
+    const QString path = here.filePath(QStringLiteral("image.bin"));
+    write_old_file(path, "old");
+    QVERIFY(QFile::setPermissions(here.path(), QFile::ReadOwner | QFile::ExeOwner));
+    device::DeviceStore store;
+    ScriptedPrompts prompts;
+    prompts.file = path;
+    const auto outcome = image::SpeedButton3Click(nullptr, store, prompts);
+    QFile::setPermissions(here.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(outcome, image::SaveOutcome::failed);
+    QCOMPARE(prompts.failures.first().file_name, path);
+    QVERIFY(!prompts.failures.first().reason.isEmpty());
+    QCOMPARE(read_all(path), QByteArray("old"));
+}
+
+void tst_image_save::full_device_reports_its_reason()
+{
+    const QString full = QStringLiteral("/dev/full");
+    if (!QFileInfo(full).isWritable())
+        QSKIP("no writable /dev/full here");
+    device::DeviceStore store;
+    ScriptedPrompts prompts;
+    prompts.file = full;
+    QCOMPARE(image::N3Click(nullptr, store, 0, prompts), image::SaveOutcome::failed);
+    QCOMPARE(prompts.overwrite_questions, 1);
+    QCOMPARE(prompts.failures.size(), 1);
+    QCOMPARE(prompts.failures.first().file_name, full);
+    QCOMPARE(prompts.failures.first().reason, system_reason(ENOSPC));
+    // Still the device, not a plain file renamed over it.
+    QVERIFY(!QFileInfo(full).isFile());
+    QVERIFY(QFileInfo::exists(full));
+}
+
+void tst_image_save::dialogs_are_set_up_as_the_window_shows_them()
+{
+    const auto dialog = image::make_SaveDialog1(nullptr);
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(dialog->defaultSuffix(), QStringLiteral("bin"));
+    QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Двоичный файл (*.bin)")});
+    QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+
+    const auto box = image::make_overwrite_question(nullptr);
+    QCOMPARE(box->text(), QStringLiteral("Такой файл существует."));
+    QCOMPARE(box->windowTitle(), QStringLiteral("Предупреждение"));
+    QCOMPARE(box->standardButtons(), QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box->defaultButton(), box->button(QMessageBox::Ok));
+    QCOMPARE(box->escapeButton(), box->button(QMessageBox::Cancel));
+    QCOMPARE(box->icon(), QMessageBox::NoIcon);
+}
+
+// Through the real SaveDialog1 and the real question, as the window calls the save: the dialog gets a name
+// without the extension, the question comes once (Qt's own is off) and Escape answers Cancel; then Return
+// answers OK, the default.
+void tst_image_save::real_dialogs_ask_once_and_keep_the_old_file_on_cancel()
+{
+    const QString path = dir_.filePath(QStringLiteral("real.bin"));
+    const QByteArray old("old");
+    write_old_file(path, old);
+    device::DeviceStore store;
+
+    auto choose = [&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        dialog->selectFile(dir_.filePath(QStringLiteral("real")));
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept, as its Save button does
+    };
+    auto press = [](Qt::Key key) {
+        return [key](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            QCOMPARE(box->text(), QStringLiteral("Такой файл существует."));
+            QTest::keyClick(box, key);
+        };
+    };
+
+    {
+        ModalScript script({choose, press(Qt::Key_Escape)});
+        QCOMPARE(image::SpeedButton3Click(nullptr, store), image::SaveOutcome::cancelled);
+        QCOMPARE(script.seen.size(), 2);
+        QCOMPARE(script.seen.last(), QStringLiteral("Предупреждение"));
+        QCOMPARE(read_all(path), old);
+    }
+    {
+        ModalScript script({choose, press(Qt::Key_Return)});
+        QCOMPARE(image::SpeedButton3Click(nullptr, store), image::SaveOutcome::saved);
+        QCOMPARE(script.seen.size(), 2);
+        QCOMPARE(read_all(path).size(), 24275);
+    }
+}
+
+void tst_image_save::failure_report_names_file_and_reason()
+{
+    const image::FileStatus status{
+        image::FileStatus::cannot_create, QStringLiteral("/media/usb/image.bin"), system_reason(EROFS)};
+    const auto box = image::make_failure_report(nullptr, status);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Ошибка"));
+    QVERIFY(box->text().contains(QStringLiteral("\"/media/usb/image.bin\"")));
+    QVERIFY(box->text().contains(system_reason(EROFS)));
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+}
+
+void tst_image_save::floppy_icon_is_a_blue_disk()
+{
+    const QIcon icon = image::floppy_icon();
+    QVERIFY(icon.availableSizes().contains(QSize(24, 24)));
+    const QImage picture = icon.pixmap(24, 24).toImage();
+    QCOMPARE(picture.size(), QSize(24, 24));
+    const QColor body = picture.pixelColor(4, 11);
+    QVERIFY2(body.blue() > 150 && body.red() < 100, qPrintable(body.name()));
+    QCOMPARE(picture.pixelColor(23, 0).alpha(), 0); // the cut corner
+    QVERIFY(picture.pixelColor(12, 17).lightness() > 200); // the label
+}
+
+QTEST_MAIN(tst_image_save)
+#include "tst_image_save.moc"

@@ -1,0 +1,289 @@
+// Test fixtures for the ODT transfer: a scripted board that answers like the
+// board's console, a recorder for the window's side of the engine, the cell
+// tags of a few memory configurations, and a rig that ticks them in virtual time.
+#pragma once
+
+#include "device/device_store.h"
+#include "odt/odt_scripts.h"
+#include "odt/transfer_engine.h"
+#include "serial/byte_link.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace odt_test {
+
+// A byte of the board's memory at addr, seen through page (a pattern that holds
+// every value, 0x50 included, and differs between pages).
+inline std::uint8_t board_memory(int addr, int page)
+{
+    return static_cast<std::uint8_t>(addr * 7 + (addr >> 9) + page * 0x35);
+}
+
+inline QByteArray octal6(int value)
+{
+    return QByteArray::number(value, 8).rightJustified(6, '0');
+}
+
+// Echoes what is typed as the console does (bit 7 cleared, CR answered with
+// CR LF "@"), remembers R1, R4, the two page registers and which program was
+// deposited, and on "P" echoes the marker and runs the program: the dump sends
+// the words from R1 up to R4 low byte first and then the halt message, the
+// checksum leaves the sum in R0, which "R0/" prints.
+class ScriptedBoard : public serial::ByteLink {
+public:
+    bool open = true;
+    bool echo_p = true;
+    // Data bytes the dump sends before the board falls silent; -1 for all.
+    int data_limit = -1;
+    // Bytes the board sends just before the echoed "P" (line noise, late echo).
+    QByteArray before_marker;
+    // How many bytes the next read may hand over; called only when some wait.
+    std::function<int()> chunk = [] { return 48; };
+    std::function<std::uint8_t(int, int)> memory = board_memory;
+
+    QByteArray wire; // everything written to the board
+    std::deque<std::uint8_t> out;
+    bool answering = false; // set by the echoed "P"
+    int r0 = 0, r1 = 0, r4 = 0, page_lo = 0, page_hi = 0;
+    bool dump_deposited = true;
+
+    bool is_open() const override { return open; }
+
+    int read(std::uint8_t *buffer, int max) override
+    {
+        if (!open || out.empty())
+            return 0;
+        const int n = std::min({max, chunk(), static_cast<int>(out.size())});
+        for (int i = 0; i < n; ++i) {
+            buffer[i] = out.front();
+            out.pop_front();
+        }
+        return n;
+    }
+
+    void write_byte(std::uint8_t byte) override
+    {
+        wire.append(static_cast<char>(byte));
+        const char c = static_cast<char>(byte & 0x7F);
+        if (c == '\r') {
+            send("\r\n@");
+            take_line();
+        } else if (c == '\n') {
+            send("\n\r");
+            take_line();
+        } else if (c == 'P') {
+            line.clear();
+            if (echo_p)
+                run();
+        } else {
+            send(QByteArray(1, c));
+            if ((c >= '0' && c <= '7') || c == 'R' || c == '/')
+                line.append(c);
+            if (line == "R0/")
+                send(octal6(r0) + ' ');
+        }
+    }
+
+    void send(const QByteArray &bytes)
+    {
+        for (char b : bytes)
+            out.push_back(static_cast<std::uint8_t>(b));
+    }
+
+    // What the dump program sends for R1..R4 with the current page registers.
+    QByteArray dump_data() const
+    {
+        QByteArray data;
+        for (int addr = r1; addr != r4; addr = (addr + 1) & 0xFFFF)
+            data.append(static_cast<char>(memory(addr, addr / 8192 <= 4 ? page_lo : page_hi)));
+        return data;
+    }
+
+private:
+    QByteArray line;
+
+    void take_line()
+    {
+        const auto slash = line.indexOf('/');
+        const QByteArray where = line.left(slash + 1);
+        const QByteArray digits = line.mid(slash + 1);
+        line.clear();
+        if (slash < 0 || digits.isEmpty())
+            return;
+        const int value = digits.toInt(nullptr, 8);
+        if (where == "R1/")
+            r1 = value;
+        else if (where == "R4/")
+            r4 = value;
+        else if (where == "177772/")
+            page_lo = value;
+        else if (where == "177770/")
+            page_hi = value;
+        else if (where == "000200/")
+            dump_deposited = digits == "012706";
+    }
+
+    void run()
+    {
+        answering = true;
+        send(before_marker);
+        send("P");
+        if (!dump_deposited) {
+            const QByteArray data = dump_data();
+            const auto *bytes = reinterpret_cast<const std::uint8_t *>(data.constData());
+            r0 = device::bank_checksum({bytes, static_cast<std::size_t>(data.size())});
+            send(" 000214\r\n@");
+            return;
+        }
+        QByteArray data = dump_data();
+        if (data_limit >= 0) {
+            send(data.left(data_limit));
+            return;
+        }
+        send(data + " 000230\r\n@");
+    }
+};
+
+// The window's side of the engine, written down.
+class ViewRecorder : public odt::TransferView {
+public:
+    QByteArray screen;
+    QString panel1 = QStringLiteral("(panel 1)");
+    QString panel2 = QStringLiteral("(panel 2)");
+    QStringList progress; // every text written to panel 2, in order
+    bool wait_cursor = false;
+    int map_redraws = 0;
+    int setpoint_refreshes = 0;
+    QStringList boxes; // "text|caption"
+    std::function<void()> on_redraw;
+    std::function<void()> on_box;
+    std::array<std::optional<std::int32_t>, odt::slot_count> tags{};
+
+    void put_to_screen(const std::uint8_t *bytes, int count) override
+    {
+        screen.append(reinterpret_cast<const char *>(bytes), count);
+    }
+    void set_status_panel(int panel, const QString &text) override
+    {
+        if (panel == 1) {
+            panel1 = text;
+        } else {
+            panel2 = text;
+            progress.append(text);
+        }
+    }
+    void set_wait_cursor() override { wait_cursor = true; }
+    void set_default_cursor() override { wait_cursor = false; }
+    void show_mem_config() override
+    {
+        ++map_redraws;
+        if (on_redraw)
+            on_redraw();
+    }
+    void TabSheet2Show() override { ++setpoint_refreshes; }
+    void message_box(const QString &text, const QString &caption) override
+    {
+        boxes.append(text + '|' + caption);
+        if (on_box)
+            on_box();
+    }
+    std::optional<std::int32_t> cell_tag(int slot) const override { return tags.at(slot); }
+};
+
+// Records of the memory configuration table: items "1", "13", "17" and "21".
+inline constexpr std::array<std::uint8_t, 41> config_1 = {0x00, 0x02, 0x03, 0x04, 0x05, 0x10, 0x10, 0x10,
+    0x10, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x12, 0x12, 0x12, 0x12, 0x12, 0x12, 0x12, 0x12,
+    0x13, 0x13, 0x13, 0x13, 0x13, 0x13, 0x13, 0x13, 0x01, 0x14, 0x15, 0x15, 0x15, 0x15, 0x15, 0x15};
+inline constexpr std::array<std::uint8_t, 41> config_13 = {0x00, 0x01, 0x02, 0x03, 0x03, 0x10, 0x10, 0x10,
+    0x10, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x12, 0x12, 0x12, 0x12, 0x12, 0x12, 0x12, 0x12,
+    0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x19, 0x04, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x1F};
+inline constexpr std::array<std::uint8_t, 41> config_17 = {0x00, 0x01, 0x01, 0x01, 0x01, 0x02, 0x02, 0x02,
+    0x02, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04,
+    0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06};
+
+// The tags the map gives its cells for a configuration record: a ROM cell at
+// the first slot of each run, 0 elsewhere, no cell in the 15 unused slots.
+inline std::array<std::optional<std::int32_t>, odt::slot_count> cell_tags(
+    const std::array<std::uint8_t, 41> &rec)
+{
+    std::array<std::optional<std::int32_t>, odt::slot_count> tags{};
+    tags[0] = 0;
+    std::uint8_t prev = 0x00;
+    int k = 1;
+    for (int bank = 1; bank <= 6; ++bank) {
+        for (int page = 0; page < (bank <= 2 ? 4 : 8); ++page, ++k) {
+            const std::uint8_t v = rec[k];
+            tags[bank * 8 + page] = (v != prev && v >= 0x10) ? (v & 0x0F) + bank * 256 + page * 65536 : 0;
+            prev = v;
+        }
+    }
+    return tags;
+}
+
+inline constexpr std::int32_t tag_of(int chip, int bank, int page)
+{
+    return chip + bank * 256 + page * 65536;
+}
+
+// The engine with a scripted board, a recorder, its own store and scripts,
+// driven one poll tick at a time.
+struct Rig {
+    ScriptedBoard board;
+    ViewRecorder view;
+    std::unique_ptr<device::DeviceStore> store = std::make_unique<device::DeviceStore>();
+    odt::OdtScripts scripts;
+    odt::TransferEngine engine{board, view, *store, scripts};
+    long clock = 0;
+
+    explicit Rig(const std::array<std::uint8_t, 41> &config = config_1) { view.tags = cell_tags(config); }
+
+    int tick()
+    {
+        ++clock;
+        return engine.poll();
+    }
+
+    // Ticks until done() holds; returns the ticks taken, or -1 after limit.
+    int run_until(const std::function<bool()> &done, int limit = 100000)
+    {
+        for (int ticks = 1; ticks <= limit; ++ticks) {
+            tick();
+            if (done())
+                return ticks;
+        }
+        return -1;
+    }
+
+    bool idle() const
+    {
+        return engine.savebank == odt::savebank_terminal && engine.send_step == odt::SendStep::idle;
+    }
+    bool waiting() const { return engine.savebank == odt::savebank_waiting; }
+
+    QByteArray chip_image(int chip) const
+    {
+        const auto span = store->chip(chip);
+        return QByteArray(reinterpret_cast<const char *>(span.data()), static_cast<int>(span.size()));
+    }
+};
+
+// The board's 8192 bytes of a bank seen through a page.
+inline QByteArray bank_bytes(int bank, int page)
+{
+    QByteArray bytes;
+    for (int addr = bank * 8192; addr < (bank + 1) * 8192; ++addr)
+        bytes.append(static_cast<char>(board_memory(addr, page)));
+    return bytes;
+}
+
+} // namespace odt_test

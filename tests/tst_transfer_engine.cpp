@@ -1,0 +1,589 @@
+#include "odt/read_operations.h"
+#include "odt/transfer_engine.h"
+#include "tst_odt_board.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace odt_test;
+using odt::OdtScripts;
+using odt::SendStep;
+
+namespace {
+
+QByteArray wire_of(const char16_t *script)
+{
+    QByteArray bytes;
+    for (; *script != u'\0'; ++script)
+        bytes.append(static_cast<char>(odt::script_byte(*script)));
+    return bytes;
+}
+
+constexpr std::int32_t bank3_page0 = tag_of(1, 3, 0); // chip 1 in configuration "1"
+
+// Feeds one chunk straight into the tick, as the window's read would.
+void feed(Rig &rig, const QByteArray &chunk)
+{
+    rig.engine.tick(
+        reinterpret_cast<const std::uint8_t *>(chunk.constData()), static_cast<int>(chunk.size()));
+}
+
+// A bank 3 read typed up to the final "P" on a board that never echoes it.
+void type_bank_read(Rig &rig)
+{
+    rig.board.echo_p = false;
+    odt::N1Click(rig.engine, bank3_page0);
+    QCOMPARE(rig.run_until([&] { return rig.waiting(); }), 182);
+}
+
+} // namespace
+
+class tst_transfer_engine : public QObject {
+    Q_OBJECT
+private slots:
+    void typing_ticks_data();
+    void typing_ticks();
+    void further_chip_of_a_run_types_42_ticks();
+    void bank_read();
+    void bank_5_page_2();
+    void setpoint_read_before_any_bank_operation();
+    void marker_position_data();
+    void marker_position();
+    void waiting_drops_chunks_without_marker();
+    void never_echoed_p_waits_for_ever();
+    void empty_ticks_while_capturing_data();
+    void empty_ticks_while_capturing();
+    void silent_board_mid_capture();
+    void setpoint_capture_data();
+    void setpoint_capture();
+    void read_all_continues_to_next_tagged_cell();
+    void timeout_stops_read_all();
+    void checksum_in_the_board_data();
+    void checksum_in_the_board();
+    void random_splits_give_the_same_result_data();
+    void random_splits_give_the_same_result();
+    void line_noise_before_marker();
+    void operation_during_capture();
+    void key_presses_in_the_middle_of_a_script();
+    void end_transfer_returns_to_terminal();
+};
+
+void tst_transfer_engine::typing_ticks_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("bank_first");
+    QTest::addColumn<int>("ticks");
+    QTest::newRow("read one bank") << "N1" << false << 182;
+    QTest::newRow("setpoints, page_sel null") << "SB2" << false << 172;
+    QTest::newRow("setpoints after a bank operation") << "SB1" << true << 182;
+    QTest::newRow("checksum in the board") << "N2" << false << 86;
+}
+
+// The typing pace is the protocol: one byte a tick, one silent tick per NUL.
+void tst_transfer_engine::typing_ticks()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, bank_first);
+    QFETCH(int, ticks);
+    Rig rig;
+    rig.board.echo_p = false;
+    if (bank_first) {
+        odt::N1Click(rig.engine, bank3_page0);
+        rig.run_until([&] { return rig.waiting(); });
+    }
+    if (operation == "N1")
+        odt::N1Click(rig.engine, bank3_page0);
+    else if (operation == "N2")
+        odt::N2Click(rig.engine, bank3_page0, true);
+    else if (operation == "SB1")
+        odt::SpeedButton1Click(rig.engine, true);
+    else
+        odt::SpeedButton2Click(rig.engine, true);
+    QVERIFY(rig.view.wait_cursor);
+    const bool checksum = operation == "N2";
+    const int taken = rig.run_until([&] { return checksum ? rig.idle() : rig.waiting(); });
+    QCOMPARE(taken, ticks);
+    QCOMPARE(rig.view.wait_cursor, !checksum);
+}
+
+void tst_transfer_engine::further_chip_of_a_run_types_42_ticks()
+{
+    Rig rig;
+    odt::SpeedButton4Click(rig.engine, true);
+    // The tick that completes the first chip types the first byte of the next.
+    rig.run_until([&] { return rig.store->rom_loaded[0] == 1; });
+    QCOMPARE(rig.engine.send_prog, OdtScripts::restart_cmd);
+    QCOMPARE(rig.board.wire.right(1), QByteArray("\x8D"));
+    QCOMPARE(rig.run_until([&] { return rig.waiting(); }) + 1, 42);
+}
+
+void tst_transfer_engine::bank_read()
+{
+    Rig rig;
+    rig.store->rom_loaded[1] = 1;
+    rig.view.on_redraw = [&] {
+        // The redrawn cell already shows the new state.
+        QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{1});
+        QCOMPARE(rig.store->rom_checksum[1], device::bank_checksum(rig.store->chip(1)));
+    };
+    odt::N1Click(rig.engine, bank3_page0);
+    QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{0});
+    QCOMPARE(rig.view.panel1, QString("Банк 3 Страница 0"));
+    QVERIFY(rig.run_until([&] { return rig.idle(); }) > 0);
+
+    QCOMPARE(rig.board.wire.left(31).toHex(' '),
+        QByteArray::fromHex("8D52312F303630303030"
+                            "8D52342F313030303030"
+                            "8D3137373737322F308D"
+                            "8D")
+            .toHex(' '));
+    QCOMPARE(rig.chip_image(1), bank_bytes(3, 0));
+    QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{1});
+    QCOMPARE(rig.view.map_redraws, 1);
+    QVERIFY(!rig.view.wait_cursor);
+    QCOMPARE(rig.view.panel1, QString("Банк 3 Страница 0"));
+    QCOMPARE(rig.view.panel2, QString());
+    // The marker's chunk stores 47 bytes, panel 2 starts with the next 48.
+    QCOMPARE(rig.view.progress.first(), QString("1 %"));
+    QCOMPARE(rig.view.progress.at(rig.view.progress.size() - 2), QString("100 %"));
+    // The echo of the typing, the marker, then the halt message after the data.
+    QVERIFY(
+        rig.view.screen.startsWith("\r\n@R1/060000\r\n@R4/100000\r\n@177772/0\r\n@\r\n@000200/012706\n\r"));
+    QVERIFY(rig.view.screen.endsWith("R7/200\r\n@P 000230\r\n@"));
+    QVERIFY(rig.view.boxes.isEmpty());
+}
+
+void tst_transfer_engine::bank_5_page_2()
+{
+    Rig rig(config_13);
+    const std::int32_t tag = tag_of(5, 5, 2);
+    QCOMPARE(rig.view.tags[5 * 8 + 2], tag);
+    odt::N1Click(rig.engine, tag);
+    QVERIFY(rig.run_until([&] { return rig.idle(); }) > 0);
+    QCOMPARE(rig.board.wire.mid(20, 10).toHex(' '), QByteArray::fromHex("8D3137373737302F328D").toHex(' '));
+    QCOMPARE(rig.chip_image(5), bank_bytes(5, 2));
+    QCOMPARE(rig.view.panel1, QString("Банк 5 Страница 2"));
+}
+
+void tst_transfer_engine::setpoint_read_before_any_bank_operation()
+{
+    Rig rig;
+    odt::SpeedButton2Click(rig.engine, true);
+    QByteArray written_per_tick;
+    int silent_ticks = 0;
+    for (int i = 0; i < 172; ++i) {
+        const auto before = rig.board.wire.size();
+        rig.tick();
+        silent_ticks += rig.board.wire.size() == before;
+    }
+    // R1, R4, then one tick without a page command, then the dump program.
+    QCOMPARE(silent_ticks, 3);
+    QCOMPARE(rig.board.wire,
+        QByteArray("\x8D"
+                   "R1/173000"
+                   "\x8D"
+                   "R4/173020")
+            + wire_of(OdtScripts::dump_prog));
+    QVERIFY(rig.waiting());
+    QVERIFY(rig.run_until([&] { return rig.idle(); }) > 0);
+    for (int k = 0; k < 8; ++k)
+        QCOMPARE(rig.store->setpoint_word(k),
+            board_memory(0173000 + 2 * k, 0) | board_memory(0173001 + 2 * k, 0) << 8);
+    for (int k = 8; k < 16; ++k)
+        QCOMPARE(rig.store->setpoint_word(k), 0);
+}
+
+void tst_transfer_engine::marker_position_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("index 0 of 40") << 40 << 0 << 8153;
+    QTest::newRow("index 3 of 50") << 50 << 3 << 8146;
+    QTest::newRow("last of 10") << 10 << 9 << 8192;
+    QTest::newRow("alone") << 1 << 0 << 8192;
+}
+
+void tst_transfer_engine::marker_position()
+{
+    QFETCH(int, size);
+    QFETCH(int, index);
+    QFETCH(int, expected);
+    Rig rig;
+    type_bank_read(rig);
+    const QByteArray data = bank_bytes(3, 0);
+    QByteArray chunk = QByteArray("\r\n@*#!!!!!").left(index) + 'P';
+    const int stored = size - index - 1;
+    chunk += data.left(stored);
+    rig.view.screen.clear();
+    feed(rig, chunk);
+    QCOMPARE(rig.view.screen, chunk.left(index + 1));
+    QCOMPARE(rig.engine.savebank, expected);
+    QCOMPARE(rig.engine.cur_saved_byte, stored);
+    QCOMPARE(rig.view.progress.size(), 0); // panel 2 is first set on the next chunk
+    QCOMPARE(rig.board.wire.size(), 179); // no send step on the marker's tick
+
+    for (int at = stored; at < data.size(); at += 48)
+        feed(rig, data.mid(at, 48));
+    QCOMPARE(rig.chip_image(1), data);
+    QVERIFY(rig.idle());
+}
+
+void tst_transfer_engine::waiting_drops_chunks_without_marker()
+{
+    Rig rig;
+    type_bank_read(rig);
+    const QByteArray screen = rig.view.screen;
+    feed(rig, "\r\n@ABC\x01\xFF");
+    feed(rig, QByteArray(1000, 'Q'));
+    QCOMPARE(rig.view.screen, screen);
+    QVERIFY(rig.waiting());
+    QCOMPARE(rig.engine.cur_saved_byte, 0);
+}
+
+void tst_transfer_engine::never_echoed_p_waits_for_ever()
+{
+    Rig rig;
+    type_bank_read(rig);
+    for (int i = 0; i < 5000; ++i)
+        rig.tick();
+    QVERIFY(rig.waiting());
+    QVERIFY(rig.view.wait_cursor);
+    QVERIFY(rig.view.boxes.isEmpty());
+    QCOMPARE(rig.view.map_redraws, 0);
+}
+
+void tst_transfer_engine::empty_ticks_while_capturing_data()
+{
+    QTest::addColumn<QList<int>>("pattern"); // runs of empty ticks, a data chunk between runs
+    QTest::addColumn<bool>("times_out");
+    QTest::newRow("40") << QList<int>{40} << false;
+    QTest::newRow("41") << QList<int>{41} << true;
+    QTest::newRow("40, data, 40") << QList<int>{40, 40} << false;
+    QTest::newRow("40, data, 41") << QList<int>{40, 41} << true;
+}
+
+void tst_transfer_engine::empty_ticks_while_capturing()
+{
+    QFETCH(QList<int>, pattern);
+    QFETCH(bool, times_out);
+    Rig rig;
+    type_bank_read(rig);
+    feed(rig, "P" + QByteArray(47, '\x11'));
+    for (int run : pattern) {
+        for (int i = 0; i < run; ++i)
+            rig.engine.tick(nullptr, 0);
+        if (rig.view.boxes.isEmpty())
+            feed(rig, QByteArray(48, '\x22'));
+    }
+    QCOMPARE(rig.view.boxes.size(), times_out ? 1 : 0);
+    QCOMPARE(rig.engine.savebank != odt::savebank_terminal, !times_out);
+}
+
+void tst_transfer_engine::silent_board_mid_capture()
+{
+    Rig rig;
+    rig.store->rom_checksum[1] = 012345;
+    rig.board.data_limit = 1000;
+    odt::N1Click(rig.engine, bank3_page0);
+    rig.run_until([&] { return rig.engine.cur_saved_byte == 1000; });
+    QCOMPARE(rig.engine.cur_saved_byte, 1000);
+    rig.view.on_box = [&] {
+        // Reset before the box opens: ticks during the box see the terminal.
+        QCOMPARE(rig.engine.savebank, odt::savebank_terminal);
+        QVERIFY(!rig.view.wait_cursor);
+        QCOMPARE(rig.view.panel2, QString());
+        QCOMPARE(rig.view.map_redraws, 1);
+    };
+    for (int i = 0; i < 40; ++i)
+        rig.tick();
+    QVERIFY(rig.view.boxes.isEmpty());
+    rig.tick();
+    QCOMPARE(rig.view.boxes, QStringList{"Нет данных от МС1201.|Ошибка"});
+    QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{0});
+    QCOMPARE(rig.store->rom_checksum[1], std::uint16_t{012345});
+    QCOMPARE(rig.chip_image(1).left(1000), bank_bytes(3, 0).left(1000));
+    QCOMPARE(rig.chip_image(1).mid(1000), QByteArray(8192 - 1000, '\xFF'));
+    QCOMPARE(rig.view.panel1, QString("Банк 3 Страница 0"));
+    QCOMPARE(rig.engine.tick_cnt, 41);
+    // Afterwards the terminal works and never times out again.
+    for (int i = 0; i < 100; ++i)
+        rig.tick();
+    QCOMPARE(rig.view.boxes.size(), 1);
+}
+
+void tst_transfer_engine::setpoint_capture_data()
+{
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<bool>("with_marker"); // all 16 bytes come with the marker
+    QTest::newRow("one chunk") << 48 << true;
+    QTest::newRow("marker plus 16 exactly") << 17 << true;
+    QTest::newRow("chunks of 5") << 5 << false;
+    QTest::newRow("bytes one by one") << 1 << false;
+}
+
+void tst_transfer_engine::setpoint_capture()
+{
+    QFETCH(int, chunk);
+    QFETCH(bool, with_marker);
+    Rig rig;
+    rig.store->setpoint_block.fill(0xAB);
+    odt::SpeedButton1Click(rig.engine, true);
+    rig.run_until([&] { return rig.waiting(); });
+    rig.board.chunk = [&] { return chunk; };
+    rig.view.progress.clear();
+    rig.run_until([&] { return rig.idle() && rig.board.out.empty(); });
+
+    for (int k = 0; k < 8; ++k)
+        QCOMPARE(rig.store->setpoint_word(k), 0xABAB);
+    for (int k = 8; k < 16; ++k)
+        QCOMPARE(rig.store->setpoint_word(k),
+            board_memory(0173000 + 2 * k, 0) | board_memory(0173001 + 2 * k, 0) << 8);
+    QCOMPARE(rig.view.setpoint_refreshes, 1);
+    QVERIFY(!rig.view.wait_cursor);
+    QCOMPARE(rig.view.panel1, QString("(panel 1)"));
+    QCOMPARE(rig.view.map_redraws, 0);
+    QVERIFY(rig.view.screen.endsWith("P 000230\r\n@"));
+    if (with_marker)
+        QCOMPARE(rig.view.progress, QStringList()); // panel 2 stays as it was
+    else
+        QCOMPARE(rig.view.progress.last(), QString());
+    if (!with_marker)
+        QCOMPARE(rig.view.progress.first(), QString("0 %"));
+}
+
+void tst_transfer_engine::read_all_continues_to_next_tagged_cell()
+{
+    Rig rig;
+    rig.store->rom_loaded.fill(1);
+    odt::SpeedButton4Click(rig.engine, true);
+    QCOMPARE(rig.engine.cur_saved_bank, 16);
+    QCOMPARE(rig.store->rom_loaded[0], std::uint8_t{0});
+    QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{1}); // cleared only when its turn comes
+
+    rig.run_until([&] { return rig.store->rom_loaded[0] == 1; });
+    // The run goes on under the wait cursor, panel 2 keeps "100 %".
+    QCOMPARE(rig.engine.cur_saved_bank, 24);
+    QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{0});
+    QVERIFY(rig.view.wait_cursor);
+    QCOMPARE(rig.view.panel2, QString("100 %"));
+    QCOMPARE(rig.view.panel1, QString("Банк 3 Страница 0"));
+    QCOMPARE(rig.engine.send_step, SendStep::r1);
+
+    rig.run_until([&] { return rig.idle(); });
+    const int rom_slots[] = {16, 24, 32, 40, 49, 50};
+    for (int slot : rom_slots) {
+        const int chip = *rig.view.tags[slot] & 0x0F;
+        QCOMPARE(rig.chip_image(chip), bank_bytes(slot / 8, slot % 8));
+        QCOMPARE(rig.store->rom_loaded[chip], std::uint8_t{1});
+    }
+    QCOMPARE(rig.board.wire.count(wire_of(OdtScripts::dump_prog)), 1);
+    QCOMPARE(rig.board.wire.count(QByteArray("\x8D"
+                                             "R7/200"
+                                             "\x8D"
+                                             "P")),
+        6);
+    QCOMPARE(rig.view.map_redraws, 6);
+    QVERIFY(!rig.view.wait_cursor);
+    QCOMPARE(rig.view.panel1, QString("Банк 6 Страница 2"));
+    QCOMPARE(rig.view.panel2, QString());
+    QCOMPARE(rig.store->rom_loaded[6], std::uint8_t{1}); // not in the configuration: untouched
+}
+
+void tst_transfer_engine::timeout_stops_read_all()
+{
+    Rig rig;
+    odt::SpeedButton4Click(rig.engine, true);
+    rig.run_until([&] { return rig.store->rom_loaded[1] == 1; });
+    rig.board.data_limit = 100; // chip 2 falls silent
+    rig.run_until([&] { return !rig.view.boxes.isEmpty(); });
+    for (int i = 0; i < 1000; ++i)
+        rig.tick();
+    QCOMPARE(rig.store->rom_loaded[2], std::uint8_t{0});
+    QCOMPARE(rig.store->rom_loaded[3], std::uint8_t{0});
+    QCOMPARE(rig.engine.cur_saved_bank, 32);
+    QVERIFY(rig.idle());
+    QVERIFY(!rig.view.wait_cursor);
+    QCOMPARE(rig.view.panel2, QString());
+    QCOMPARE(rig.view.boxes.size(), 1);
+}
+
+void tst_transfer_engine::checksum_in_the_board_data()
+{
+    QTest::addColumn<bool>("erased");
+    QTest::addColumn<QByteArray>("r0");
+    const QByteArray data = bank_bytes(3, 0);
+    const auto sum = device::bank_checksum({reinterpret_cast<const std::uint8_t *>(data.constData()), 8192});
+    QTest::newRow("pattern") << false << octal6(sum);
+    QTest::newRow("erased chip") << true << QByteArray("177777");
+}
+
+void tst_transfer_engine::checksum_in_the_board()
+{
+    QFETCH(bool, erased);
+    QFETCH(QByteArray, r0);
+    Rig rig;
+    if (erased)
+        rig.board.memory = [](int, int) { return std::uint8_t{0xFF}; };
+    rig.store->rom_loaded[1] = 1;
+    rig.engine.save_mem_type = odt::MemType::setpoints_high;
+    odt::N2Click(rig.engine, bank3_page0, true);
+    QCOMPARE(rig.view.panel1, QString("Банк 3 Страница 0"));
+    bool waited = false;
+    rig.run_until([&] {
+        waited = waited || rig.waiting();
+        return rig.idle();
+    });
+    for (int i = 0; i < 20; ++i)
+        rig.tick(); // the board's answer to R0/ arrives after the last byte
+    QVERIFY(!waited);
+    QVERIFY(rig.view.screen.endsWith("R0/" + r0 + " \r\n@"));
+    QCOMPARE(rig.board.wire.right(7), QByteArray::fromHex("8D202052302F8D"));
+    QCOMPARE(rig.engine.save_mem_type, odt::MemType::setpoints_high);
+    QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{1});
+    QVERIFY(!rig.view.wait_cursor);
+    QCOMPARE(rig.view.panel2, QString("(panel 2)"));
+}
+
+void tst_transfer_engine::random_splits_give_the_same_result_data()
+{
+    QTest::addColumn<QByteArray>("before_marker");
+    QTest::newRow("marker first in its chunk") << QByteArray();
+    QTest::newRow("marker after late echo") << QByteArray("\r\n@");
+}
+
+// However the line splits the board's answer, the same bytes land in the
+// same places.
+void tst_transfer_engine::random_splits_give_the_same_result()
+{
+    QFETCH(QByteArray, before_marker);
+    struct Outcome {
+        QByteArray image, screen;
+        QStringList panels;
+        QList<int> fields;
+        bool operator==(const Outcome &) const = default;
+    };
+    const auto run = [&](std::function<int(Rig &)> plan) {
+        Rig rig;
+        rig.board.before_marker = before_marker;
+        rig.board.chunk = [&] { return rig.board.answering ? plan(rig) : 48; };
+        odt::N1Click(rig.engine, bank3_page0);
+        rig.run_until([&] { return rig.idle() && rig.board.out.empty(); });
+        return Outcome{rig.chip_image(1), rig.view.screen, {rig.view.panel1, rig.view.panel2},
+            {rig.engine.savebank, int(rig.engine.send_step), rig.engine.cur_send_char,
+                rig.engine.cur_saved_byte, rig.engine.tick_cnt, rig.engine.cur_saved_bank,
+                rig.store->rom_loaded[1], rig.store->rom_checksum[1], rig.view.wait_cursor,
+                rig.view.map_redraws, int(rig.view.boxes.size())}};
+    };
+    const Outcome reference = run([](Rig &) { return 48; });
+    QCOMPARE(reference.image, bank_bytes(3, 0));
+
+    QRandomGenerator random(20261216);
+    for (int round = 0; round < 100; ++round) {
+        bool first = true;
+        int empty_run = 0;
+        const Outcome outcome = run([&](Rig &rig) {
+            if (first) {
+                // Whatever precedes the marker comes in its chunk; the marker
+                // lands first, in the middle or last.
+                first = false;
+                return int(before_marker.size()) + 1 + (random.bounded(3) == 0 ? 0 : random.bounded(100));
+            }
+            if (empty_run < 40 && random.bounded(4) == 0) {
+                ++empty_run;
+                return 0;
+            }
+            empty_run = 0;
+            const int left = int(rig.board.out.size());
+            switch (random.bounded(4)) {
+            case 0:
+                return 1;
+            case 1:
+                return left; // the last chunk with the halt message to spare
+            default:
+                return 1 + int(random.bounded(300));
+            }
+        });
+        QVERIFY2(outcome == reference, qPrintable(QString("round %1").arg(round)));
+    }
+}
+
+void tst_transfer_engine::line_noise_before_marker()
+{
+    Rig rig;
+    type_bank_read(rig);
+    const QByteArray screen = rig.view.screen;
+    feed(rig, "\x13\x7F\xFF noise");
+    feed(rig, "\x0F\xAFP");
+    feed(rig, bank_bytes(3, 0).left(48));
+    QCOMPARE(rig.view.screen, screen + "\x0F\xAFP");
+    QCOMPARE(rig.engine.cur_saved_byte, 48);
+    QCOMPARE(rig.engine.savebank, 8192 - 48);
+}
+
+void tst_transfer_engine::operation_during_capture()
+{
+    Rig rig;
+    odt::N1Click(rig.engine, bank3_page0);
+    rig.run_until([&] { return rig.engine.cur_saved_byte >= 8192 - 1000; });
+    const int wire_before = int(rig.board.wire.size());
+    QByteArray pending;
+    for (std::uint8_t b : rig.board.out)
+        pending.append(static_cast<char>(b));
+    const QByteArray screen_before = rig.view.screen;
+
+    odt::SpeedButton2Click(rig.engine, true);
+    QCOMPARE(rig.engine.savebank, odt::savebank_terminal);
+    rig.tick();
+    // The rest of the capture goes to the screen; the new script starts at once.
+    QCOMPARE(rig.board.wire.mid(wire_before), QByteArray("\x8D"));
+    QCOMPARE(rig.view.screen, screen_before + pending.left(48));
+    rig.run_until([&] { return rig.idle() && rig.board.out.empty(); });
+    QVERIFY(rig.view.screen.contains(pending));
+    QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{0});
+    QCOMPARE(rig.store->setpoint_word(0), board_memory(0173000, 0) | board_memory(0173001, 0) << 8);
+    QVERIFY(!rig.view.wait_cursor);
+}
+
+void tst_transfer_engine::key_presses_in_the_middle_of_a_script()
+{
+    Rig rig;
+    odt::N1Click(rig.engine, bank3_page0);
+    QByteArray typed_by_engine;
+    for (int i = 0; i < 182; ++i) {
+        const auto before = rig.board.wire.size();
+        rig.tick();
+        typed_by_engine += rig.board.wire.mid(before);
+        if (i == 5 || i == 100) // the operator's keys, between ticks
+            rig.board.write_byte(0xC1);
+    }
+    OdtScripts scripts;
+    odt::set_bank_range(scripts, 3);
+    QCOMPARE(typed_by_engine,
+        wire_of(scripts.r1_cmd) + wire_of(scripts.r4_cmd) + wire_of(odt::set_page_select(scripts, 3, 0))
+            + wire_of(OdtScripts::dump_prog));
+    QCOMPARE(rig.board.wire.count('\xC1'), 2);
+    QVERIFY(rig.view.screen.contains("R1/06A"));
+    QVERIFY(rig.run_until([&] { return rig.idle(); }) > 0);
+    QCOMPARE(rig.chip_image(1), bank_bytes(3, 0));
+}
+
+void tst_transfer_engine::end_transfer_returns_to_terminal()
+{
+    Rig rig;
+    odt::N1Click(rig.engine, bank3_page0);
+    rig.run_until([&] { return rig.engine.cur_saved_byte > 2000; });
+    rig.engine.end_transfer();
+    QVERIFY(rig.idle());
+    QVERIFY(!rig.view.wait_cursor);
+    QCOMPARE(rig.view.panel2, QString());
+    const QByteArray screen = rig.view.screen;
+    const int wire = int(rig.board.wire.size());
+    rig.tick();
+    QCOMPARE(rig.view.screen.size(), screen.size() + 48);
+    QCOMPARE(rig.board.wire.size(), wire);
+    QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{0});
+}
+
+QTEST_GUILESS_MAIN(tst_transfer_engine)
+#include "tst_transfer_engine.moc"
