@@ -8,10 +8,9 @@ namespace {
 
 // Short enough for the host side to be served often while a program loops.
 constexpr std::uint64_t max_slice_instructions = 1u << 16;
-// The processor's instruction count moves only when a slice ends, so a write
-// to the console is timed at the slice's start: paced, short slices keep the
-// line's timing within about one percent.
-constexpr std::uint64_t max_paced_slice_instructions = 16;
+// Paced, anything the line is given to do in a slice falls due a character
+// time later at the soonest; slices no longer than that end on time for it.
+constexpr std::uint64_t max_paced_slice_instructions = line_char_ns / instruction_ns;
 
 } // namespace
 
@@ -21,7 +20,7 @@ Machine::Machine(const BoardContents &contents, Dialect dialect, bool paced)
     , odt_(dialect)
 {
     board_.console().set_paced(paced);
-    paced_ = paced;
+    slice_limit_ = paced ? max_paced_slice_instructions : max_slice_instructions;
     board_.console().connect(&cpu_);
     cpu_.power_up();
     enter_console(EntryReason::Halt);
@@ -106,8 +105,7 @@ void Machine::run_program(std::uint64_t until)
         line.advance(now_);
         const std::uint64_t next = std::min(until, line.next_event());
         const std::uint64_t span = next > now_ ? (next - now_) / instruction_ns : 0;
-        const std::uint64_t budget = std::clamp<std::uint64_t>(
-            span, 1, paced_ ? max_paced_slice_instructions : max_slice_instructions);
+        const std::uint64_t budget = std::clamp<std::uint64_t>(span, 1, slice_limit_);
         slice_start_instructions_ = cpu_.instructions();
         in_slice_ = true;
         const Stop stop = cpu_.run(budget);

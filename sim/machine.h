@@ -59,7 +59,7 @@ private:
     ConsoleOdt odt_;
     Mode mode_ = Mode::Console;
     bool idle_ = false;
-    bool paced_ = true;
+    std::uint64_t slice_limit_ = 1;
     std::uint64_t now_ = 0;
     // While the processor runs a slice, its clock moves with its instruction count.
     bool in_slice_ = false;
