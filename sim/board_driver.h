@@ -1,0 +1,65 @@
+// Runs the simulated board against the host's byte stream: bytes typed by the
+// host go into the console line, bytes the board sends come out, with the
+// faults a test may ask for. Every fault touches only what a running program
+// sends (the dump's data), never the console's echo and prompts, so a test
+// gets a damaged capture rather than a lost start marker.
+#pragma once
+
+#include "sim/machine.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct FaultOptions {
+    std::int64_t silent_after = -1; // after this many program bytes the board sends nothing; -1: never
+    double flip_fraction = 0; // share of program bytes sent with one bit flipped
+    double drop_fraction = 0; // share of program bytes lost on the line
+    std::uint64_t seed = 1; // the faults are a deterministic function of the seed
+};
+
+struct BoardOptions {
+    BoardContents contents;
+    Dialect dialect = Dialect::Rom055;
+    bool paced = true; // 9600 baud in simulated time; off: as fast as the host takes it
+    FaultOptions faults;
+};
+
+class BoardDriver {
+public:
+    explicit BoardDriver(const BoardOptions &options);
+
+    void host_write(std::span<const std::uint8_t> bytes);
+    void host_write(std::string_view bytes);
+
+    // Simulated time.
+    void run_until(std::uint64_t ns) { machine_->run_until(ns); }
+    void run_for(std::uint64_t ns) { machine_->run_until(machine_->now() + ns); }
+    // Runs until nothing more happens without host input, or `limit_ns` of
+    // simulated time have passed (a program may loop for ever).
+    void run_until_idle(std::uint64_t limit_ns);
+
+    // Appends what the board has sent since the last call, faults applied.
+    void read(std::vector<std::uint8_t> &out);
+    std::string take_output();
+
+    std::uint64_t now() const { return machine_->now(); }
+    bool idle() const { return machine_->idle(); }
+    std::uint64_t next_wake() const { return machine_->next_wake(); }
+    Machine &machine() { return *machine_; }
+
+private:
+    bool chance(double fraction);
+
+    std::unique_ptr<Machine> machine_;
+    FaultOptions faults_;
+    std::int64_t program_bytes_ = 0;
+    bool silent_ = false;
+    std::uint64_t random_;
+};
+
+} // namespace sim

@@ -1,0 +1,104 @@
+// The board's console ODT, as a state machine fed one character at a time.
+//
+// Three dialects:
+//   Rom055  the МС1201.02 shadow-ROM monitor, mask 055 (the board's own, default)
+//   Rom279  the later mask 279: SI (0x0F) before every "@", "?" for what it
+//           does not know
+//   Lsi11   the LSI-11 microcode ODT: CR LF before the prompt, "?" for errors
+//
+// The ODT talks to the console through the same registers as a program
+// (177560-177566, polled), so its echo is paced like any output, and it reads
+// no input while it still has something to print. It works on saved copies of
+// R0-R7 and PS; the machine loads them back on P and G.
+#pragma once
+
+#include "sim/bus.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+enum class Dialect { Rom055, Rom279, Lsi11 };
+
+// Why the processor stopped and the console took over.
+enum class EntryReason { Halt, DoubleBusError };
+
+class ConsoleOdt {
+public:
+    enum class Step {
+        Busy, // did something; call again
+        Idle, // waits for the line: a character to arrive or to go out
+        Go, // G typed: RESET, PS := 0, run from saved R7
+        Proceed, // P typed: run from saved R7 with saved PS
+    };
+
+    explicit ConsoleOdt(Dialect dialect)
+        : dialect_(dialect)
+    {
+    }
+
+    Dialect dialect() const { return dialect_; }
+
+    // The processor stopped with these registers: print the halt message.
+    void enter(const std::array<std::uint16_t, 8> &regs, std::uint16_t psw, EntryReason reason, Bus &bus);
+
+    // One character out, one character in, or nothing to do.
+    Step step(Bus &bus);
+
+    const std::array<std::uint16_t, 8> &regs() const { return regs_; }
+    std::uint16_t psw() const { return psw_; }
+
+private:
+    enum class Where { None, Memory, Register, Psw };
+    struct Location {
+        Where where = Where::None;
+        std::uint16_t address = 0; // memory address or register number
+    };
+    enum class Named { None, Pending, Register, Psw }; // after "R" or "$"
+
+    void type(std::uint8_t c, Bus &bus);
+    bool rom() const { return dialect_ != Dialect::Lsi11; }
+    void put(std::string_view text) { out_ += text; }
+    void put_octal(std::uint16_t value);
+    void prompt();
+    void invalid(std::uint8_t c);
+    void clear_value();
+
+    void digit(std::uint8_t c);
+    void named_register(std::uint8_t c);
+    void slash(Bus &bus);
+    void carriage_return(Bus &bus);
+    void line_feed(Bus &bus);
+    void step_location(std::uint8_t c, Bus &bus);
+    void rubout();
+    void go();
+    void proceed();
+    void show_reason();
+
+    bool deposit(Bus &bus);
+    void store(const Location &loc, std::uint16_t value, Bus &bus);
+    bool fetch(const Location &loc, std::uint16_t &value, Bus &bus);
+    void open(const Location &loc, Bus &bus);
+    void open_shown(const Location &loc, std::string_view lead, Bus &bus);
+    void close_location();
+
+    Dialect dialect_;
+    std::array<std::uint16_t, 8> regs_{};
+    std::uint16_t psw_ = 0;
+    EntryReason reason_ = EntryReason::Halt;
+
+    std::uint16_t value_ = 0;
+    int digits_ = 0;
+    Named named_ = Named::None;
+    int named_register_ = 0;
+    Location open_;
+    Location last_; // the location "/" reopens; on 055 also where a stray CR deposits
+    Step leaving_ = Step::Busy;
+    std::string out_;
+    std::size_t out_pos_ = 0;
+};
+
+} // namespace sim

@@ -1,0 +1,42 @@
+// Puts the simulated board on a real byte line: a pseudo-terminal whose slave
+// the tool opens as its serial port, or a serial device (a second PC playing
+// the board through a null-modem cable). The board runs in simulated time;
+// paced, that time keeps step with the wall clock, so 9600 baud is 9600 baud.
+#pragma once
+
+#include "sim/board_driver.h"
+
+#include <atomic>
+#include <string>
+
+namespace sim {
+
+// A pseudo-terminal in raw mode. The host keeps a slave descriptor of its own,
+// so the tool may close and reopen the port as often as it likes without the
+// master seeing a hang-up.
+class Pty {
+public:
+    Pty() = default;
+    Pty(const Pty &) = delete;
+    Pty &operator=(const Pty &) = delete;
+    ~Pty();
+
+    bool open(std::string &error);
+    int master() const { return master_; }
+    const std::string &slave_path() const { return slave_path_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slave_path_;
+};
+
+// A serial device at 9600 baud 8N1, raw, no flow control. -1 and `error` set on failure.
+int open_serial_line(const std::string &path, std::string &error);
+
+// Carries bytes between `fd` and the board until `stop` is set or `wake_fd`
+// becomes readable (either is how another thread or a signal ends it).
+// Returns an empty string after a requested stop, else why the line failed.
+std::string serve_line(BoardDriver &board, int fd, bool paced, const std::atomic<bool> &stop, int wake_fd);
+
+} // namespace sim

@@ -1,0 +1,278 @@
+#include "sim/rom_source.h"
+
+#include "device/mem_config.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+namespace sim {
+
+namespace {
+
+// A small deterministic generator (xorshift32): the same firmware everywhere.
+class Noise {
+public:
+    explicit Noise(std::uint32_t seed)
+        : state_(seed ? seed : 1)
+    {
+    }
+    std::uint32_t next()
+    {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return state_;
+    }
+    unsigned below(unsigned n) { return next() % n; }
+
+private:
+    std::uint32_t state_;
+};
+
+void put_word(std::vector<std::uint8_t> &out, std::size_t &at, std::size_t end, std::uint16_t word)
+{
+    if (at + 1 < end) {
+        out[at++] = static_cast<std::uint8_t>(word);
+        out[at++] = static_cast<std::uint8_t>(word >> 8);
+    }
+}
+
+// Instructions as a compiler might leave them: common opcodes, register and
+// immediate operands, an occasional branch back or subroutine call.
+void code_stretch(std::vector<std::uint8_t> &out, std::size_t &at, std::size_t end, Noise &noise)
+{
+    static constexpr std::array<std::uint16_t, 12> opcodes = {
+        0010000, 0012700, 0005000, 005200, 060000, 020000, 004767, 000207, 001000, 0100000, 0105737, 0110000};
+    const unsigned words = 16 + noise.below(400);
+    for (unsigned i = 0; i < words; ++i) {
+        const std::uint16_t op = opcodes[noise.below(opcodes.size())];
+        const auto operands
+            = static_cast<std::uint16_t>(op == 000207 ? 0 : noise.below(op >= 010000 ? 07777 : 077));
+        put_word(out, at, end, static_cast<std::uint16_t>(op | operands));
+        if (op == 012700 || op == 004767 || op == 0105737) {
+            put_word(out, at, end, static_cast<std::uint16_t>(noise.next()));
+        }
+    }
+}
+
+void text_stretch(std::vector<std::uint8_t> &out, std::size_t &at, std::size_t end, Noise &noise)
+{
+    static constexpr std::array<std::string_view, 6> texts
+        = {"OSHIBKA DATCHIKA POLOZHENIYA ", "NET SVYAZI S PULTOM ", "KONEC PROGRAMMY ",
+            "PEREGREV SHPINDELYA ", "KOREKCIYA INSTRUMENTA ", "AVARIYNYI OSTANOV "};
+    const unsigned count = 1 + noise.below(12);
+    for (unsigned i = 0; i < count; ++i) {
+        for (const char c : texts[noise.below(texts.size())]) {
+            if (at < end) {
+                out[at++] = static_cast<std::uint8_t>(c);
+            }
+        }
+    }
+}
+
+void run_stretch(
+    std::vector<std::uint8_t> &out, std::size_t &at, std::size_t end, std::uint8_t value, unsigned length)
+{
+    for (unsigned i = 0; i < length && at < end; ++i) {
+        out[at++] = value;
+    }
+}
+
+void table_stretch(std::vector<std::uint8_t> &out, std::size_t &at, std::size_t end, Noise &noise)
+{
+    auto word = static_cast<std::uint16_t>(noise.next());
+    const unsigned step = 1 + noise.below(64);
+    const unsigned count = 8 + noise.below(120);
+    for (unsigned i = 0; i < count; ++i, word = static_cast<std::uint16_t>(word + step)) {
+        put_word(out, at, end, word);
+    }
+}
+
+std::vector<std::uint8_t> read_file(const std::string &path, std::string &error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return {};
+    }
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// CRC-16/UMTS: polynomial 0x8005, initial 0, neither reflected, no final XOR.
+std::uint16_t crc16_umts(const std::uint8_t *data, std::size_t size)
+{
+    std::uint16_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= static_cast<std::uint16_t>(data[i] << 8);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x8005 : crc << 1);
+        }
+    }
+    return crc;
+}
+
+// Undoes the record packing: a header 0x01-0x7F is a literal of that many
+// bytes, 0x82-0xFF a run of (header & 0x7F) copies of the next byte.
+bool unpack(const std::uint8_t *packed, std::size_t size, std::vector<std::uint8_t> &body)
+{
+    body.clear();
+    for (std::size_t i = 0; i < size;) {
+        const std::uint8_t header = packed[i++];
+        const std::size_t count = header & 0x7F;
+        if (header & 0x80) {
+            if (i >= size) {
+                return false;
+            }
+            body.insert(body.end(), count, packed[i++]);
+        } else {
+            if (i + count > size) {
+                return false;
+            }
+            body.insert(body.end(), packed + i, packed + i + count);
+            i += count;
+        }
+    }
+    return true;
+}
+
+constexpr std::uint32_t header_address = 0x3F800;
+constexpr std::uint32_t setpoint_address = 0x3FA00;
+constexpr std::uint32_t rom_address = 0x40000;
+constexpr std::uint32_t target_space = 0x80000;
+
+} // namespace
+
+std::vector<std::uint8_t> synthetic_rom()
+{
+    std::vector<std::uint8_t> rom(static_cast<std::size_t>(rom_chips) * rom_chip_size, 0xFF);
+    for (int chip = 0; chip < rom_chips; ++chip) {
+        Noise noise(0x4D531201u + static_cast<std::uint32_t>(chip) * 7919u);
+        const std::size_t begin = static_cast<std::size_t>(chip) * rom_chip_size;
+        // Chips are rarely full: the tail stays erased.
+        const std::size_t end = begin + rom_chip_size - 64 * noise.below(40);
+        std::size_t at = begin;
+        // Every kind of stretch once, then whatever comes.
+        for (unsigned round = 0; at < end; ++round) {
+            switch (round < 8 ? (round + static_cast<unsigned>(chip)) % 8 : noise.below(8)) {
+            case 0:
+            case 1:
+            case 2:
+                code_stretch(rom, at, end, noise);
+                break;
+            case 3:
+                text_stretch(rom, at, end, noise);
+                break;
+            case 4:
+                table_stretch(rom, at, end, noise);
+                break;
+            case 5:
+                run_stretch(rom, at, end, 0x00, 16 + noise.below(300));
+                break;
+            case 6:
+                run_stretch(rom, at, end, 0xFF, 32 + noise.below(600));
+                break;
+            default:
+                run_stretch(rom, at, end, static_cast<std::uint8_t>(noise.next()), 2 + noise.below(40));
+                break;
+            }
+        }
+    }
+    return rom;
+}
+
+BoardContents synthetic_contents(int config_index)
+{
+    BoardContents contents;
+    const auto &record = device::mem_config()[static_cast<std::size_t>(
+        std::clamp(config_index, 0, device::config_count - 1))];
+    std::copy(record.begin(), record.end(), contents.config.begin());
+    contents.rom = synthetic_rom();
+    // Feeds, speeds and limits as a machine's setpoints might hold them.
+    contents.setpoints = {01750, 0764, 017500, 0144, 062, 0310, 01000, 0177777, 0, 012, 0454, 023420, 0377,
+        04000, 0100000, 052525};
+    return contents;
+}
+
+std::vector<std::uint8_t> load_rom_folder(const std::string &folder, std::string &error)
+{
+    std::vector<std::uint8_t> rom(static_cast<std::size_t>(rom_chips) * rom_chip_size, 0xFF);
+    for (int chip = 0; chip < rom_chips; ++chip) {
+        const std::string name = folder + "/chip" + (chip < 10 ? "0" : "") + std::to_string(chip) + ".bin";
+        std::ifstream probe(name, std::ios::binary);
+        if (!probe) {
+            continue;
+        }
+        const std::vector<std::uint8_t> bytes = read_file(name, error);
+        if (bytes.size() != static_cast<std::size_t>(rom_chip_size)) {
+            error = name + ": " + std::to_string(bytes.size()) + " bytes, a chip has 8192";
+            return {};
+        }
+        std::copy(
+            bytes.begin(), bytes.end(), rom.begin() + static_cast<std::ptrdiff_t>(chip) * rom_chip_size);
+    }
+    return rom;
+}
+
+// Lays every data record at the block address of the record before it, into
+// the 24-bit target space, and takes the first half back out of it.
+std::optional<ImageContents> load_image_file(const std::string &path, std::string &error)
+{
+    const std::vector<std::uint8_t> file = read_file(path, error);
+    if (file.empty()) {
+        if (error.empty()) {
+            error = path + ": empty file";
+        }
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> space(target_space, 0xFF);
+    std::vector<std::uint8_t> body;
+    std::uint32_t block = 0;
+    bool ended = false;
+    for (std::size_t at = 0; at < file.size() && !ended;) {
+        if (at + 2 > file.size()) {
+            error = path + ": a record is cut short";
+            return std::nullopt;
+        }
+        const std::size_t length = static_cast<std::size_t>(file[at] << 8 | file[at + 1]);
+        if (length < 2 || at + 2 + length > file.size()) {
+            error = path + ": a record is cut short";
+            return std::nullopt;
+        }
+        const std::uint8_t *packed = &file[at + 2];
+        const std::size_t packed_size = length - 2;
+        const auto crc = static_cast<std::uint16_t>(packed[packed_size] << 8 | packed[packed_size + 1]);
+        if (crc16_umts(packed, packed_size) != crc || !unpack(packed, packed_size, body) || body.size() < 7) {
+            error = path + ": bad record at byte " + std::to_string(at);
+            return std::nullopt;
+        }
+        at += 2 + length;
+        const std::uint8_t type = body[0];
+        const std::uint32_t address = static_cast<std::uint32_t>(body[1] << 16 | body[2] << 8 | body[3]);
+        const std::size_t count = static_cast<std::size_t>(body[4] << 8 | body[5]);
+        if (type == 2) {
+            block = address;
+        } else if (type == 3 && body.size() >= count + 7 && block + count <= target_space) {
+            std::copy_n(body.begin() + 6, count, space.begin() + block);
+        } else if (type == 7) {
+            ended = true;
+        }
+    }
+    ImageContents image;
+    image.config_index = space[header_address] | space[header_address + 1] << 8;
+    if (image.config_index < 0 || image.config_index > 21) {
+        error = path + ": configuration index " + std::to_string(image.config_index) + " out of range";
+        return std::nullopt;
+    }
+    for (int k = 0; k < setpoint_count; ++k) {
+        const std::size_t a = setpoint_address + 2 * static_cast<std::size_t>(k);
+        image.setpoints[static_cast<std::size_t>(k)]
+            = static_cast<std::uint16_t>(space[a] | space[a + 1] << 8);
+    }
+    image.rom.assign(space.begin() + rom_address, space.begin() + rom_address + rom_chips * rom_chip_size);
+    return image;
+}
+
+} // namespace sim

@@ -1,0 +1,59 @@
+#include "sim/sim_host.h"
+
+#include "sim/line_host.h"
+
+#include <unistd.h>
+
+namespace sim {
+
+SimHost::SimHost() = default;
+
+SimHost::~SimHost()
+{
+    stop();
+}
+
+std::string SimHost::start(const BoardOptions &options)
+{
+    stop();
+    error_.clear();
+    auto pty = std::make_unique<Pty>();
+    if (!pty->open(error_)) {
+        return {};
+    }
+    if (::pipe(wake_) != 0) {
+        error_ = "cannot create the wake-up pipe";
+        return {};
+    }
+    pty_ = std::move(pty);
+    board_ = std::make_unique<BoardDriver>(options);
+    slave_path_ = pty_->slave_path();
+    stop_ = false;
+    thread_ = std::thread([this, paced = options.paced] {
+        line_error_ = serve_line(*board_, pty_->master(), paced, stop_, wake_[0]);
+    });
+    return slave_path_;
+}
+
+void SimHost::stop()
+{
+    if (thread_.joinable()) {
+        stop_ = true;
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t written = ::write(wake_[1], &byte, 1);
+        thread_.join();
+        if (!line_error_.empty()) {
+            error_ = line_error_;
+        }
+    }
+    for (int &fd : wake_) {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    board_.reset();
+    pty_.reset();
+}
+
+} // namespace sim

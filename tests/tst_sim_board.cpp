@@ -1,0 +1,356 @@
+// The simulated board as the tool meets it: "deposit, run, check" sessions
+// typed into its console, and its bus seen directly.
+#include "tst_sim_fixtures.h"
+
+#include "device/device_store.h"
+
+#include <QtTest>
+
+using namespace fixtures;
+
+namespace {
+
+constexpr std::uint64_t ms = 1'000'000;
+
+// Every chip different, with runs, so that a wrong chip or a shifted window shows.
+std::vector<std::uint8_t> patterned_rom()
+{
+    std::vector<std::uint8_t> rom(sim::rom_chips * sim::rom_chip_size);
+    for (std::size_t i = 0; i < rom.size(); ++i) {
+        const std::size_t chip = i / sim::rom_chip_size;
+        rom[i] = static_cast<std::uint8_t>((i * 7 + chip * 31) ^ (i >> 8));
+    }
+    return rom;
+}
+
+std::string chip_bytes(const sim::BoardOptions &options, int chip)
+{
+    const auto begin = options.contents.rom.begin() + chip * sim::rom_chip_size;
+    return {begin, begin + sim::rom_chip_size};
+}
+
+// The first slot (bank, page) of every chip in a configuration record.
+struct Slot {
+    int bank;
+    int page;
+};
+Slot first_slot(const sim::ConfigRecord &config, int chip)
+{
+    for (int bank = 1; bank <= 6; ++bank) {
+        for (int page = 0; page < (bank <= 2 ? 4 : 8); ++page) {
+            if (sim::slot_for(config, bank, static_cast<unsigned>(page)) == 0x10 + chip) {
+                return {bank, page};
+            }
+        }
+    }
+    return {-1, -1};
+}
+
+// What follows the echoed "P" of a dump: the data and then the halt message.
+std::string after_marker(const std::string &answer)
+{
+    const auto p = answer.rfind("200\r\n@P");
+    return p == std::string::npos ? std::string() : answer.substr(p + 7);
+}
+
+QByteArray bytes(const std::string &text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+class TestSimBoard : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Configuration "13" uses all 16 chips: each read gives exactly its 8192
+    // bytes after the "P", then the halt message.
+    void dump_every_chip()
+    {
+        sim::BoardOptions options = unpaced(config_13);
+        options.contents.rom = patterned_rom();
+        sim::BoardDriver board(options);
+        for (int chip = 0; chip < sim::rom_chips; ++chip) {
+            const Slot slot = first_slot(config_13, chip);
+            QVERIFY(slot.bank > 0);
+            const std::string data = after_marker(session(board, read_bank(slot.bank, slot.page)));
+            QCOMPARE(data.size(), std::size_t(8192 + 10));
+            QVERIFY2(data.substr(0, 8192) == chip_bytes(options, chip), qPrintable(QString::number(chip)));
+            QCOMPARE(bytes(data.substr(8192)), QByteArray(" 000230\r\n@"));
+        }
+    }
+
+    void checksum_program_data()
+    {
+        QTest::addColumn<int>("fill"); // -1: the patterned chip
+        QTest::newRow("all ones") << 0xFF;
+        QTest::newRow("all zeros") << 0;
+        QTest::newRow("pattern") << -1;
+    }
+    // R0 as printed equals bank_checksum over the same window.
+    void checksum_program()
+    {
+        QFETCH(int, fill);
+        sim::BoardOptions options = unpaced(config_1);
+        options.contents.rom = fill < 0
+            ? patterned_rom()
+            : std::vector<std::uint8_t>(options.contents.rom.size(), static_cast<std::uint8_t>(fill));
+        sim::BoardDriver board(options);
+        const std::string chip = chip_bytes(options, 1);
+        const auto sum = device::bank_checksum(
+            std::span(reinterpret_cast<const std::uint8_t *>(chip.data()), chip.size()));
+        session(board, read_bank(3, 0));
+        session(board, r1_cmd(060000) + r4_cmd(0100000) + page_cmd(3, 0) + sum_prog());
+        QCOMPARE(bytes(session(board, show_r0_cmd())), bytes("\r\n@R0/" + octal6(sum) + " \r\n@"));
+    }
+
+    void setpoint_halves()
+    {
+        sim::BoardOptions options = unpaced(config_1);
+        for (int k = 0; k < sim::setpoint_count; ++k) {
+            options.contents.setpoints[static_cast<std::size_t>(k)]
+                = static_cast<std::uint16_t>(0x1100 * k + 0x2A);
+        }
+        sim::BoardDriver board(options);
+        const std::string first
+            = after_marker(session(board, r1_cmd(0173000) + r4_cmd(0173020) + dump_prog()));
+        const std::string second
+            = after_marker(session(board, r1_cmd(0173020) + r4_cmd(0173040) + dump_prog()));
+        std::string expected;
+        for (const std::uint16_t word : options.contents.setpoints) {
+            expected += static_cast<char>(word & 0xFF);
+            expected += static_cast<char>(word >> 8);
+        }
+        QCOMPARE(bytes(first), bytes(expected.substr(0, 16) + " 000230\r\n@"));
+        QCOMPARE(bytes(second), bytes(expected.substr(16) + " 000230\r\n@"));
+    }
+
+    void io_page_data()
+    {
+        QTest::addColumn<int>("address");
+        QTest::addColumn<bool>("answers");
+        for (const int a :
+            {0160000, 0164000, 0172776, 0173040, 0176000, 0177556, 0177570, 0177774, 0177776}) {
+            QTest::newRow(qPrintable(QString::number(a, 8))) << a << false;
+        }
+        for (const int a : {0173000, 0173036, 0177560, 0177562, 0177564, 0177566, 0177770, 0177772}) {
+            QTest::newRow(qPrintable(QString::number(a, 8))) << a << true;
+        }
+    }
+    void io_page()
+    {
+        QFETCH(int, address);
+        QFETCH(bool, answers);
+        sim::BoardDriver board(unpaced(config_1));
+        sim::Board &bus = board.machine().board();
+        const auto a = static_cast<std::uint16_t>(address);
+        std::uint16_t word = 0;
+        std::uint8_t byte = 0;
+        QCOMPARE(bus.read_word(a, word), answers);
+        QCOMPARE(bus.read_byte(static_cast<std::uint16_t>(a + 1), byte), answers);
+        QCOMPARE(bus.write_word(a, 0), answers);
+        QCOMPARE(bus.write_byte(a, 0), answers);
+    }
+
+    // Both page registers read back what was written, and switch the windows.
+    void page_registers()
+    {
+        sim::BoardOptions options = unpaced(config_13);
+        options.contents.rom = patterned_rom();
+        sim::BoardDriver board(options);
+        sim::Board &bus = board.machine().board();
+        std::uint16_t value = 0;
+        QVERIFY(bus.write_word(sim::page_select_lo, 0123456));
+        QVERIFY(bus.write_byte(sim::page_select_hi + 1, 0252));
+        QVERIFY(bus.write_byte(sim::page_select_hi, 5));
+        QVERIFY(bus.read_word(sim::page_select_lo, value));
+        QCOMPARE(value, std::uint16_t(0123456));
+        QVERIFY(bus.read_word(sim::page_select_hi, value));
+        QCOMPARE(value, std::uint16_t(0125005));
+        // Bank 5 page 5 of "13" is chip 8 (slot 0x18); bank 6 page 5 is chip 14.
+        QVERIFY(bus.read_word(0120000, value));
+        QCOMPARE(
+            value, std::uint16_t(options.contents.rom[8 * 8192] | options.contents.rom[8 * 8192 + 1] << 8));
+        settle(board);
+        QVERIFY(bus.read_word(0140002, value));
+        QCOMPARE(value,
+            std::uint16_t(options.contents.rom[14 * 8192 + 2] | options.contents.rom[14 * 8192 + 3] << 8));
+        // Through the console, as the tool's page command does it.
+        QCOMPARE(bytes(session(board, page_cmd(5, 3) + "\r177770/")),
+            QByteArray("\r\n@177770/125005 3\r\n@\r\n@177770/000003 "));
+    }
+
+    void rom_is_read_only()
+    {
+        sim::BoardOptions options = unpaced(config_1);
+        options.contents.rom = patterned_rom();
+        sim::BoardDriver board(options);
+        settle(board);
+        sim::Board &bus = board.machine().board();
+        std::uint16_t before = 0, after = 0;
+        QVERIFY(bus.read_word(040000, before));
+        QVERIFY(bus.write_word(040000, static_cast<std::uint16_t>(~before)));
+        QVERIFY(bus.write_byte(040001, 0));
+        QVERIFY(bus.read_word(040000, after));
+        QCOMPARE(after, before);
+        const std::string old = octal6(before);
+        QCOMPARE(
+            bytes(session(board, "40000/1\r40000/")), bytes("40000/" + old + " 1\r\n@40000/" + old + " "));
+        // RAM of bank 1, page 0, takes the deposit.
+        QCOMPARE(
+            bytes(session(board, "\r20000/1\r20000/")), QByteArray("\r\n@20000/000000 1\r\n@20000/000001 "));
+    }
+
+    void program_faults_data()
+    {
+        QTest::addColumn<QByteArray>("keys");
+        QTest::addColumn<QByteArray>("expected");
+        // Vector 4 -> 1000 (HALT), vector 10 -> 1010 (HALT); the stack at 1000.
+        QTest::newRow("jump into I/O space") << QByteArray("160000G") << QByteArray("160000G 001002\r\n@");
+        QTest::newRow("reserved instruction")
+            << QByteArray("2000/7\r2000G") << QByteArray("2000/000000 7\r\n@2000G 001012\r\n@");
+        QTest::newRow("JMP to a register")
+            << QByteArray("2000/100\r2000G") << QByteArray("2000/000000 100\r\n@2000G 001002\r\n@");
+        QTest::newRow("double bus error")
+            << QByteArray("R6/160002\r2000/7\r2000GM")
+            << QByteArray(
+                   "R6/001000 160002\r\n@2000/000000 7\r\n@2000G 002002\r\n@M\r\nDOUBLE BUS ERROR\r\n@");
+    }
+    void program_faults()
+    {
+        QFETCH(QByteArray, keys);
+        QFETCH(QByteArray, expected);
+        sim::BoardDriver board(unpaced(config_1));
+        sim::Board &bus = board.machine().board();
+        bus.write_word(04, 01000);
+        bus.write_word(010, 01010);
+        settle(board);
+        session(board, "R6/1000\r");
+        QCOMPARE(bytes(session(board, keys.toStdString())), expected);
+    }
+
+    // Random words run as a program, with random vectors: whatever happens
+    // (traps, halts, WAIT, endless loops, writes all over the I/O page), the
+    // board stays whole and the halt switch brings the console back.
+    void any_instruction_words()
+    {
+        for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+            sim::BoardDriver board(unpaced(config_1));
+            settle(board);
+            sim::Board &bus = board.machine().board();
+            std::uint32_t x = seed * 2654435761u;
+            for (std::uint16_t a = 0; a < 020000; a += 2) {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                bus.write_word(a, static_cast<std::uint16_t>(x));
+            }
+            board.host_write("R6/10000\r1000G");
+            board.run_for(200 * ms);
+            board.machine().halt_switch();
+            board.run_until_idle(100 * ms);
+            board.take_output();
+            QVERIFY(!board.machine().running());
+            const QByteArray answer = bytes(session(board, "0\r"));
+            QVERIFY2(answer.endsWith("\r\n@"), qPrintable(QString::number(seed)));
+        }
+    }
+
+    // A program that waits for the receiver interrupt and echoes the character.
+    void receiver_interrupt()
+    {
+        sim::BoardDriver board(unpaced(config_1));
+        sim::Board &bus = board.machine().board();
+        const std::vector<std::pair<std::uint16_t, std::uint16_t>> program
+            = {{01000, 012737}, {01002, 0100}, {01004, 0177560}, // MOV #100,@#177560
+                {01006, 01}, // WAIT
+                {01010, 0776}, // BR 1006
+                {02000, 0113700}, {02002, 0177562}, // MOVB @#177562,R0
+                {02004, 0110037}, {02006, 0177566}, // MOVB R0,@#177566
+                {02010, 0}, // HALT
+                {060, 02000}, {062, 0}};
+        for (const auto &[address, word] : program) {
+            bus.write_word(address, word);
+        }
+        settle(board);
+        QCOMPARE(bytes(session(board, "R6/1000\r1000G")), QByteArray("R6/000000 1000\r\n@1000G"));
+        QVERIFY(board.machine().running() && board.idle());
+        QCOMPARE(bytes(session(board, "x")), QByteArray("x 002012\r\n@"));
+    }
+
+    // At 9600 baud a character takes 1.04 ms each way.
+    void paced_line()
+    {
+        sim::BoardOptions options = unpaced(config_1);
+        options.paced = true;
+        sim::BoardDriver board(options);
+        board.run_until_idle(100 * ms);
+        QCOMPARE(bytes(board.take_output()), QByteArray(" 000000\r\n@"));
+        board.host_write("1");
+        board.run_for(ms);
+        QCOMPARE(bytes(board.take_output()), QByteArray());
+        board.run_for(ms);
+        QCOMPARE(bytes(board.take_output()), QByteArray("1"));
+
+        // A setpoint half: the "P", 16 bytes and the halt message at the
+        // line's pace, plus the few instructions per byte between READY and
+        // the next write.
+        const std::string keys = r1_cmd(0173000) + r4_cmd(0173020) + dump_prog();
+        type_slowly(board, keys.substr(0, keys.size() - 1));
+        board.host_write("P");
+        const std::uint64_t start = board.now();
+        board.run_until_idle(60'000 * ms);
+        const std::string answer = board.take_output();
+        QCOMPARE(after_marker(answer).size(), std::size_t(26));
+        const double millis = static_cast<double>(board.now() - start) / 1e6;
+        QVERIFY2(millis > 27 * 1.0416 && millis < 27 * 1.0416 + 1.5, qPrintable(QString::number(millis)));
+    }
+
+    void line_faults_data()
+    {
+        QTest::addColumn<qint64>("silent_after");
+        QTest::addColumn<double>("flip");
+        QTest::addColumn<double>("drop");
+        QTest::newRow("silent mid-chip") << qint64(3000) << 0.0 << 0.0;
+        QTest::newRow("noise") << qint64(-1) << 0.01 << 0.0;
+        QTest::newRow("lost bytes") << qint64(-1) << 0.0 << 0.01;
+    }
+    void line_faults()
+    {
+        QFETCH(qint64, silent_after);
+        QFETCH(double, flip);
+        QFETCH(double, drop);
+        sim::BoardOptions options = unpaced(config_1);
+        options.contents.rom = patterned_rom();
+        options.faults = {silent_after, flip, drop, 7};
+        const std::string clean = chip_bytes(options, 1) + " 000230\r\n@";
+
+        sim::BoardDriver board(options);
+        const std::string data = after_marker(session(board, read_bank(3, 0)));
+        sim::BoardDriver again(options);
+        QCOMPARE(
+            bytes(after_marker(session(again, read_bank(3, 0)))), bytes(data)); // the same for the same seed
+
+        if (silent_after >= 0) {
+            QCOMPARE(bytes(data), bytes(clean.substr(0, 3000)));
+            QCOMPARE(bytes(session(board, "\r")), QByteArray()); // and stays silent
+        } else if (flip > 0) {
+            QCOMPARE(data.size(), clean.size());
+            int differ = 0;
+            for (std::size_t i = 0; i < 8192; ++i) {
+                differ += data[i] != clean[i];
+            }
+            QVERIFY2(differ > 40 && differ < 140, qPrintable(QString::number(differ)));
+            QCOMPARE(
+                bytes(data.substr(8192)), QByteArray(" 000230\r\n@")); // the console's own bytes are clean
+        } else {
+            QVERIFY2(data.size() < clean.size() - 40 && data.size() > clean.size() - 140,
+                qPrintable(QString::number(data.size())));
+            QVERIFY(QByteArray::fromStdString(data).endsWith(" 000230\r\n@"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSimBoard)
+#include "tst_sim_board.moc"
