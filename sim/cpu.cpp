@@ -477,12 +477,12 @@ std::uint16_t Cpu::pop()
 }
 
 // ---- operands --------------------------------------------------------------
-// spec is a 6-bit mode and register; the address forms take modes 1-7.
+// operand is a 6-bit mode and register; the address forms take modes 1-7.
 
-SIM_HOT_PATH std::uint16_t Cpu::address_word(unsigned spec)
+SIM_HOT_PATH std::uint16_t Cpu::address_word(unsigned operand)
 {
-    u16 &r = r_[spec & 7];
-    switch (spec >> 3) {
+    u16 &r = r_[operand & 7];
+    switch (operand >> 3) {
     case 1:
         return r;
     case 2: {
@@ -514,12 +514,12 @@ SIM_HOT_PATH std::uint16_t Cpu::address_word(unsigned spec)
 
 // As address_word, but (Rn)+ and -(Rn) step by one, except SP and PC, which
 // stay even.
-SIM_HOT_PATH std::uint16_t Cpu::address_byte(unsigned spec)
+SIM_HOT_PATH std::uint16_t Cpu::address_byte(unsigned operand)
 {
-    const unsigned mode = spec >> 3;
+    const unsigned mode = operand >> 3;
     if (mode != 2 && mode != 4)
-        return address_word(spec);
-    const unsigned n = spec & 7;
+        return address_word(operand);
+    const unsigned n = operand & 7;
     const unsigned step = n >= 6 ? 2 : 1;
     u16 &r = r_[n];
     if (mode == 2) {
@@ -531,49 +531,49 @@ SIM_HOT_PATH std::uint16_t Cpu::address_byte(unsigned spec)
     return r;
 }
 
-SIM_HOT_PATH std::uint16_t Cpu::source_word(unsigned spec)
+SIM_HOT_PATH std::uint16_t Cpu::source_word(unsigned operand)
 {
-    return spec < 8 ? r_[spec] : read_word(address_word(spec));
+    return operand < 8 ? r_[operand] : read_word(address_word(operand));
 }
 
-SIM_HOT_PATH std::uint8_t Cpu::source_byte(unsigned spec)
+SIM_HOT_PATH std::uint8_t Cpu::source_byte(unsigned operand)
 {
-    return spec < 8 ? b(r_[spec]) : read_byte(address_byte(spec));
+    return operand < 8 ? b(r_[operand]) : read_byte(address_byte(operand));
 }
 
-SIM_HOT_PATH void Cpu::store_word(unsigned spec, std::uint16_t value)
+SIM_HOT_PATH void Cpu::store_word(unsigned operand, std::uint16_t value)
 {
-    if (spec < 8)
-        r_[spec] = value;
+    if (operand < 8)
+        r_[operand] = value;
     else
-        write_word(address_word(spec), value);
+        write_word(address_word(operand), value);
 }
 
-SIM_HOT_PATH void Cpu::store_byte(unsigned spec, std::uint8_t value)
+SIM_HOT_PATH void Cpu::store_byte(unsigned operand, std::uint8_t value)
 {
-    if (spec < 8)
-        r_[spec] = w((r_[spec] & 0177400) | value);
+    if (operand < 8)
+        r_[operand] = w((r_[operand] & 0177400) | value);
     else
-        write_byte(address_byte(spec), value);
+        write_byte(address_byte(operand), value);
 }
 
-template <typename Op> SIM_HOT_PATH void Cpu::modify_word(unsigned spec, Op op)
+template <typename Op> SIM_HOT_PATH void Cpu::modify_word(unsigned operand, Op op)
 {
-    if (spec < 8) {
-        r_[spec] = op(r_[spec]);
+    if (operand < 8) {
+        r_[operand] = op(r_[operand]);
         return;
     }
-    const u16 a = address_word(spec);
+    const u16 a = address_word(operand);
     write_word(a, op(read_word(a)));
 }
 
-template <typename Op> SIM_HOT_PATH void Cpu::modify_byte(unsigned spec, Op op)
+template <typename Op> SIM_HOT_PATH void Cpu::modify_byte(unsigned operand, Op op)
 {
-    if (spec < 8) {
-        r_[spec] = w((r_[spec] & 0177400) | op(b(r_[spec])));
+    if (operand < 8) {
+        r_[operand] = w((r_[operand] & 0177400) | op(b(r_[operand])));
         return;
     }
-    const u16 a = address_byte(spec);
+    const u16 a = address_byte(operand);
     write_byte(a, op(read_byte(a)));
 }
 

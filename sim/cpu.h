@@ -80,14 +80,14 @@ private:
     int interrupt_ready() const;
 
     std::uint16_t fetch();
-    std::uint16_t address_word(unsigned spec);
-    std::uint16_t address_byte(unsigned spec);
-    std::uint16_t source_word(unsigned spec);
-    std::uint8_t source_byte(unsigned spec);
-    void store_word(unsigned spec, std::uint16_t value);
-    void store_byte(unsigned spec, std::uint8_t value);
-    template <typename Op> void modify_word(unsigned spec, Op op);
-    template <typename Op> void modify_byte(unsigned spec, Op op);
+    std::uint16_t address_word(unsigned operand);
+    std::uint16_t address_byte(unsigned operand);
+    std::uint16_t source_word(unsigned operand);
+    std::uint8_t source_byte(unsigned operand);
+    void store_word(unsigned operand, std::uint16_t value);
+    void store_byte(unsigned operand, std::uint8_t value);
+    template <typename Op> void modify_word(unsigned operand, Op op);
+    template <typename Op> void modify_byte(unsigned operand, Op op);
     void push(std::uint16_t value);
     std::uint16_t pop();
 
