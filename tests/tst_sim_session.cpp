@@ -124,14 +124,13 @@ struct SimRig {
     std::unique_ptr<TForm1> form;
     bool answer_due = false;
 
-    explicit SimRig(const sim::BoardOptions &board, const QStringList &more_arguments = {})
+    explicit SimRig(const sim::BoardOptions &board)
     {
         const std::string path = host.start(board);
         if (path.empty())
             qFatal("the simulated board did not start: %s", host.error().c_str());
         form = std::make_unique<TForm1>(
-            QStringList{QStringLiteral("--port"), QString::fromStdString(path)} + more_arguments,
-            no_system_ports);
+            QStringList{QStringLiteral("--port"), QString::fromStdString(path)}, no_system_ports);
         form->Timer1->stop();
     }
     // The window goes first, closing its port while the board is still there.
@@ -185,7 +184,7 @@ struct SimRig {
             && !QGuiApplication::overrideCursor();
     }
 
-    // The rom_cells of the map's ROM cells, in map order.
+    // The slots of the map's ROM cells, in map order.
     std::vector<int> rom_slots() const
     {
         std::vector<int> rom_cells;
@@ -216,8 +215,6 @@ struct SimRig {
             match = printed.match(form->terminal_screen().text());
             return match.hasMatch();
         });
-        if (!shown)
-            qWarning("%s", qPrintable(form->terminal_screen().text()));
         return shown ? match.captured(1).toInt(nullptr, 8) : -1;
     }
 
