@@ -11,6 +11,11 @@ struct CommandLine {
     // Each "--port PATH", in order: devices the system does not list (a
     // pseudo-terminal, a simulated board) that go to the front of the port list.
     QStringList ports;
+    // "--sim": the simulated board runs inside the program, first in the port list.
+    bool sim = false;
+    // "--sim-config N" (1-22, as in the configuration chooser; implies "--sim"):
+    // the board's memory configuration, which the map also starts with.
+    int sim_config = 1;
 };
 
 // `arguments` without the program's own name. Anything not understood is ignored.

@@ -12,6 +12,8 @@
 #include "odt/read_operations.h"
 #include "odt/transfer_engine.h"
 #include "serial/comport.h"
+#include "sim/rom_source.h"
+#include "sim/sim_host.h"
 #include "terminal/key_table.h"
 
 #include <QApplication>
@@ -202,9 +204,15 @@ void TForm1::FormCreate(const PortLister &lister)
     screen_.clear();
 
     ComboBox1->setUpdatesEnabled(false);
-    QStringList ports = options_.ports;
+    QStringList ports;
+    const QString sim_port = options_.sim ? start_sim_board() : QString();
+    if (!sim_port.isEmpty())
+        ports.append(sim_port);
+    ports += options_.ports;
     lister(ports);
     ComboBox1->addItems(ports);
+    if (!sim_port.isEmpty())
+        ComboBox1->setItemData(0, QStringLiteral("Имитатор платы МС1201"), Qt::ToolTipRole);
     ComboBox1->setCurrentIndex(ports.isEmpty() ? -1 : 0);
     ComboBox1->setUpdatesEnabled(true);
     serial::port_handle().set_lost_handler([this](const QString &reason) { port_lost(reason); });
@@ -213,6 +221,11 @@ void TForm1::FormCreate(const PortLister &lister)
     // The cells were wired to their slots when the map was built.
     device::device_store().reset_rom_state();
     TabSheet1->show_mem_config(0);
+    if (options_.sim_config != 1) {
+        // The map starts as the simulated board is built, chosen as the operator would choose it.
+        TabSheet1->ComboBox5->setCurrentIndex(options_.sim_config - 1);
+        TabSheet1->ComboBox5Change();
+    }
     TabSheet1->set_bank_file_item_visible(options_.bank_file);
     Panel3Resize();
     // Typing starts on the screen, not in the port chooser, where a letter
@@ -299,10 +312,29 @@ void TForm1::port_lost(const QString &reason)
 void TForm1::FormClose()
 {
     serial::ComPort &port = serial::port_handle();
-    if (!port.is_open())
-        return;
-    Timer1->stop();
-    serial::close_port();
+    if (port.is_open()) {
+        Timer1->stop();
+        serial::close_port();
+    }
+    // The simulated board goes with the window it stood in for; the port is closed first, so the
+    // line never hangs up under an open port.
+    if (sim_host_)
+        sim_host_->stop();
+}
+
+// The board on its own thread behind a pseudo-terminal, paced at 9600 baud like a real line:
+// the window reaches it through the same serial code as a board on a USB adapter.
+QString TForm1::start_sim_board()
+{
+    sim::BoardOptions board;
+    board.contents = sim::synthetic_contents(options_.sim_config - 1);
+    sim_host_ = std::make_unique<sim::SimHost>();
+    const std::string path = sim_host_->start(board);
+    if (path.empty()) {
+        qWarning("velestra: the simulated board could not start: %s", sim_host_->error().c_str());
+        return {};
+    }
+    return QString::fromStdString(path);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

@@ -48,6 +48,10 @@ namespace odt {
 class TransferEngine;
 } // namespace odt
 
+namespace sim {
+class SimHost;
+} // namespace sim
+
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -121,11 +125,14 @@ private:
     void FormClose();
     void FormKeyDown(QKeyEvent *event);
     void port_lost(const QString &reason);
+    QString start_sim_board();
 
     app::CommandLine options_;
     terminal::Screen screen_;
     std::unique_ptr<app::WindowTransferView> transfer_view_;
     std::unique_ptr<odt::TransferEngine> engine_;
+    // The simulated board of "--sim", stopped when the window closes.
+    std::unique_ptr<sim::SimHost> sim_host_;
     image::SavePrompts *save_prompts_;
     bool centred_ = false;
 };

@@ -1,6 +1,7 @@
 #include "sim/rom_source.h"
 
 #include "device/mem_config.h"
+#include "image/image_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -91,57 +92,16 @@ void table_stretch(std::vector<std::uint8_t> &out, std::size_t &at, std::size_t 
     }
 }
 
-std::vector<std::uint8_t> read_file(const std::string &path, std::string &error)
+// Nothing and `error` set when the file cannot be opened.
+std::optional<std::vector<std::uint8_t>> read_file(const std::string &path, std::string &error)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot open " + path;
-        return {};
+        return std::nullopt;
     }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-// CRC-16/UMTS: polynomial 0x8005, initial 0, neither reflected, no final XOR.
-std::uint16_t crc16_umts(const std::uint8_t *data, std::size_t size)
-{
-    std::uint16_t crc = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= static_cast<std::uint16_t>(data[i] << 8);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x8005 : crc << 1);
-        }
-    }
-    return crc;
-}
-
-// Undoes the record packing: a header 0x01-0x7F is a literal of that many
-// bytes, 0x82-0xFF a run of (header & 0x7F) copies of the next byte.
-bool unpack(const std::uint8_t *packed, std::size_t size, std::vector<std::uint8_t> &body)
-{
-    body.clear();
-    for (std::size_t i = 0; i < size;) {
-        const std::uint8_t header = packed[i++];
-        const std::size_t count = header & 0x7F;
-        if (header & 0x80) {
-            if (i >= size) {
-                return false;
-            }
-            body.insert(body.end(), count, packed[i++]);
-        } else {
-            if (i + count > size) {
-                return false;
-            }
-            body.insert(body.end(), packed + i, packed + i + count);
-            i += count;
-        }
-    }
-    return true;
-}
-
-constexpr std::uint32_t header_address = 0x3F800;
-constexpr std::uint32_t setpoint_address = 0x3FA00;
-constexpr std::uint32_t rom_address = 0x40000;
-constexpr std::uint32_t target_space = 0x80000;
 
 } // namespace
 
@@ -205,73 +165,42 @@ std::vector<std::uint8_t> load_rom_folder(const std::string &folder, std::string
         if (!probe) {
             continue;
         }
-        const std::vector<std::uint8_t> bytes = read_file(name, error);
-        if (bytes.size() != static_cast<std::size_t>(rom_chip_size)) {
-            error = name + ": " + std::to_string(bytes.size()) + " bytes, a chip has 8192";
+        const auto bytes = read_file(name, error);
+        if (!bytes) {
+            return {};
+        }
+        if (bytes->size() != static_cast<std::size_t>(rom_chip_size)) {
+            error = name + ": " + std::to_string(bytes->size()) + " bytes, a chip has 8192";
             return {};
         }
         std::copy(
-            bytes.begin(), bytes.end(), rom.begin() + static_cast<std::ptrdiff_t>(chip) * rom_chip_size);
+            bytes->begin(), bytes->end(), rom.begin() + static_cast<std::ptrdiff_t>(chip) * rom_chip_size);
     }
     return rom;
 }
 
-// Lays every data record at the block address of the record before it, into
-// the 24-bit target space, and takes the first half back out of it.
+// The tool's own reader, with all its checks: the board plays only what the tool could have saved.
 std::optional<ImageContents> load_image_file(const std::string &path, std::string &error)
 {
-    const std::vector<std::uint8_t> file = read_file(path, error);
-    if (file.empty()) {
-        if (error.empty()) {
-            error = path + ": empty file";
-        }
+    const auto file = read_file(path, error);
+    if (!file) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> space(target_space, 0xFF);
-    std::vector<std::uint8_t> body;
-    std::uint32_t block = 0;
-    bool ended = false;
-    for (std::size_t at = 0; at < file.size() && !ended;) {
-        if (at + 2 > file.size()) {
-            error = path + ": a record is cut short";
-            return std::nullopt;
-        }
-        const std::size_t length = static_cast<std::size_t>(file[at] << 8 | file[at + 1]);
-        if (length < 2 || at + 2 + length > file.size()) {
-            error = path + ": a record is cut short";
-            return std::nullopt;
-        }
-        const std::uint8_t *packed = &file[at + 2];
-        const std::size_t packed_size = length - 2;
-        const auto crc = static_cast<std::uint16_t>(packed[packed_size] << 8 | packed[packed_size + 1]);
-        if (crc16_umts(packed, packed_size) != crc || !unpack(packed, packed_size, body) || body.size() < 7) {
-            error = path + ": bad record at byte " + std::to_string(at);
-            return std::nullopt;
-        }
-        at += 2 + length;
-        const std::uint8_t type = body[0];
-        const std::uint32_t address = static_cast<std::uint32_t>(body[1] << 16 | body[2] << 8 | body[3]);
-        const std::size_t count = static_cast<std::size_t>(body[4] << 8 | body[5]);
-        if (type == 2) {
-            block = address;
-        } else if (type == 3 && body.size() >= count + 7 && block + count <= target_space) {
-            std::copy_n(body.begin() + 6, count, space.begin() + block);
-        } else if (type == 7) {
-            ended = true;
-        }
+    image::DecodedImage decoded = image::decode_image(*file);
+    if (decoded.error) {
+        error = path + ": " + image::describe(*decoded.error).toStdString();
+        return std::nullopt;
     }
     ImageContents image;
-    image.config_index = space[header_address] | space[header_address + 1] << 8;
-    if (image.config_index < 0 || image.config_index > 21) {
+    image.config_index = decoded.contents.header[0];
+    if (image.config_index >= device::config_count) {
         error = path + ": configuration index " + std::to_string(image.config_index) + " out of range";
         return std::nullopt;
     }
     for (int k = 0; k < setpoint_count; ++k) {
-        const std::size_t a = setpoint_address + 2 * static_cast<std::size_t>(k);
-        image.setpoints[static_cast<std::size_t>(k)]
-            = static_cast<std::uint16_t>(space[a] | space[a + 1] << 8);
+        image.setpoints[static_cast<std::size_t>(k)] = decoded.contents.setpoint_word(k);
     }
-    image.rom.assign(space.begin() + rom_address, space.begin() + rom_address + rom_chips * rom_chip_size);
+    image.rom = std::move(decoded.contents.rom);
     return image;
 }
 

@@ -31,8 +31,8 @@ struct ImageContents {
     std::vector<std::uint8_t> rom;
 };
 
-// Reads a full image file. Nothing and `error` set when the file cannot be
-// read, a record is cut short or its CRC is wrong.
+// Reads a full image file with the image tool's reader. Nothing and `error`
+// set when the file cannot be read or the reader finds any fault in it.
 std::optional<ImageContents> load_image_file(const std::string &path, std::string &error);
 
 } // namespace sim

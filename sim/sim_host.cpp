@@ -6,6 +6,13 @@
 
 namespace sim {
 
+namespace {
+
+// Far more simulated time than the console's power-up message takes.
+constexpr std::uint64_t power_up_ns = 1'000'000'000;
+
+} // namespace
+
 SimHost::SimHost() = default;
 
 SimHost::~SimHost()
@@ -27,6 +34,10 @@ std::string SimHost::start(const BoardOptions &options)
     }
     pty_ = std::move(pty);
     board_ = std::make_unique<BoardDriver>(options);
+    // Switched on a moment before anyone looks, as a real board is: its power-up
+    // message is complete and goes out at once, so a tool that opens the port
+    // finds it there and throws it away with the rest of the board's chatter.
+    board_->run_until_idle(power_up_ns);
     slave_path_ = pty_->slave_path();
     stop_ = false;
     thread_ = std::thread([this, paced = options.paced] {
