@@ -1,157 +1,284 @@
-// What the simulated board costs when the tool reads all the software of
-// configuration "13" (16 chips) with the pacing off. The protocol itself types
-// 182 + 15 x 42 keys at one per 50 ms tick, 40.6 s; the board's share must be
-// a small fraction of that.
-#include "device/mem_config.h"
+// What a read of all the software of configuration "13" (16 chips) costs with
+// the pacing off, driven by the tool's own transfer engine and scripts. The
+// protocol's sender needs 182 + 15 x 42 ticks, 40.6 s at one per 50 ms; a run
+// without the timer must take a small fraction of that. A run's ticks are those
+// plus the captures' and the marker waits', less one for each chip after the
+// first: its first key goes out on the tick that ends the chip before.
+#include "device/device_store.h"
+#include "device/mem_map.h"
+#include "odt/odt_scripts.h"
+#include "odt/read_operations.h"
+#include "odt/transfer_engine.h"
+#include "odt/transfer_view.h"
+#include "serial/byte_link.h"
+#include "serial/comport.h"
 #include "sim/board_driver.h"
 #include "sim/rom_source.h"
 #include "sim/sim_host.h"
 
+#include <QCoreApplication>
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <fcntl.h>
-#include <poll.h>
-#include <stdexcept>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
-#include <termios.h>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr double typing_seconds = (182 + 15 * 42) * 0.05;
-
-std::string octal6(unsigned value)
-{
-    std::string text(6, '0');
-    for (int i = 5; i >= 0; --i, value >>= 3) {
-        text[static_cast<std::size_t>(i)] = static_cast<char>('0' + (value & 7));
-    }
-    return text;
-}
-
-std::string dump_prog()
-{
-    static const unsigned words[] = {012706, 001000, 012103, 004767, 000016, 072327, 0177770, 004767, 000006,
-        020401, 001367, 000000, 0105737, 0177564, 0100375, 0110337, 0177566, 000207, 000000};
-    std::string text = "\x8D"
-                       "000200/";
-    for (std::size_t i = 0; i < std::size(words); ++i) {
-        text += octal6(words[i]) + (i + 1 < std::size(words) ? "\n" : "\x8D");
-    }
-    return text + "R7/200\x8DP";
-}
-
-// The keys of one chip of a read-all run: the first deposits the program,
-// the others restart it.
-std::string chip_keys(int bank, int page, bool first)
-{
-    const unsigned start = static_cast<unsigned>(bank) * 020000;
-    std::string keys = "\x8DR1/" + octal6(start) + "\x8DR4/" + octal6(start + 020000);
-    keys
-        += std::string("\x8D") + (bank <= 4 ? "177772/" : "177770/") + static_cast<char>('0' + page) + "\x8D";
-    return keys + (first ? dump_prog() : std::string("\x8DR7/200\x8DP"));
-}
-
-struct Chip {
-    int bank;
-    int page;
-};
-
-std::vector<Chip> chips_of(int index)
-{
-    const auto &record = device::mem_config()[static_cast<std::size_t>(index)];
-    std::vector<Chip> chips;
-    for (int k = 1; k < device::config_bytes; ++k) {
-        if (device::is_rom(record[static_cast<std::size_t>(k)])
-            && record[static_cast<std::size_t>(k)] != record[static_cast<std::size_t>(k - 1)]) {
-            const auto slot = device::record_slot(k);
-            chips.push_back({slot.bank, slot.page});
-        }
-    }
-    return chips;
-}
+constexpr int config_index = 12; // "13"
+// The sender's ticks of a read-all: its keys and the ticks between its scripts.
+constexpr int protocol_ticks = 182 + 15 * 42;
+constexpr double typing_seconds = protocol_ticks * 0.05;
+constexpr int answer_ms = 2000;
+constexpr int tick_limit = 100'000;
 
 sim::BoardOptions config_13()
 {
     sim::BoardOptions options;
-    const auto &record = device::mem_config()[12];
-    std::copy(record.begin(), record.end(), options.contents.config.begin());
-    options.contents.rom = sim::synthetic_rom();
+    options.contents = sim::synthetic_contents(config_index);
     options.paced = false;
     return options;
 }
 
-const std::string halt_message = " 000230\r\n@";
+// The window's part, reduced to the map's cell tags and the time-out box.
+struct MapOnlyView final : odt::TransferView {
+    device::MemMapTags tags = device::mem_map_tags(config_index);
+    int message_boxes = 0;
 
-// Reads until the halt message that ends one chip.
-void read_chip(int fd, std::string &got)
-{
-    got.clear();
-    char buffer[8192];
-    while (got.size() < halt_message.size()
-        || got.compare(got.size() - halt_message.size(), std::string::npos, halt_message) != 0) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 2000) <= 0) {
-            throw std::runtime_error("the board went silent");
-        }
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            got.append(buffer, static_cast<std::size_t>(n));
-        }
+    void put_to_screen(const std::uint8_t *, int) override { }
+    void set_status_panel(int, const QString &) override { }
+    void set_wait_cursor() override { }
+    void set_default_cursor() override { }
+    void show_mem_config() override { }
+    void TabSheet2Show() override { }
+    void message_box(const QString &, const QString &) override { ++message_boxes; }
+    std::optional<std::int32_t> cell_tag(int slot) const override
+    {
+        if (slot < 0 || slot >= device::map_slots || !device::slot_has_cell(slot))
+            return std::nullopt;
+        return tags[static_cast<std::size_t>(slot)];
     }
+};
+
+// Where the sender stands, and the script it types from there.
+struct SendPosition {
+    odt::SendStep step;
+    std::int32_t index;
+    const char16_t *script;
+};
+
+SendPosition send_position(odt::TransferEngine &engine)
+{
+    const char16_t *script = nullptr;
+    switch (engine.send_step) {
+    case odt::SendStep::idle:
+        break;
+    case odt::SendStep::r1:
+        script = engine.scripts().r1_cmd;
+        break;
+    case odt::SendStep::r4:
+        script = engine.scripts().r4_cmd;
+        break;
+    case odt::SendStep::page:
+        script = engine.page_sel;
+        break;
+    case odt::SendStep::program:
+        script = engine.send_prog;
+        break;
+    case odt::SendStep::show_r0:
+        script = odt::OdtScripts::show_r0_cmd;
+        break;
+    }
+    return {engine.send_step, engine.cur_send_char, script};
 }
 
-// Through the pseudo-terminal, as the tool's serial code reaches the board.
+// The byte a tick typed, if it typed one: the sender types exactly when it moves
+// on within a script, or sends a program script's byte (the last one ends the step).
+std::optional<std::uint8_t> typed_byte(const SendPosition &before, const SendPosition &after)
+{
+    if (before.step == odt::SendStep::program)
+        return odt::script_byte(before.script[before.index]);
+    if (after.index > 0 && after.index != before.index)
+        return odt::script_byte(after.script[after.index - 1]);
+    return std::nullopt;
+}
+
+struct RunResult {
+    int ticks = 0;
+    int keys = 0;
+    int capture_ticks = 0; // ticks that found the engine capturing a chip
+    int marker_ticks = 0; // ticks that found it done typing and waiting for the marker
+    bool answered = true;
+};
+
+// One read-all, ticked as fast as the board answers. `wait_answer` is called
+// before a tick that must find an answer waiting (the echo of the key the last
+// tick typed, or the data of a capture) and returns false when none came.
+RunResult read_all(odt::TransferEngine &engine, const std::function<bool()> &wait_answer)
+{
+    RunResult result;
+    odt::SpeedButton4Click(engine, true);
+    bool answer_due = false;
+    while (result.ticks < tick_limit) {
+        if ((answer_due || engine.savebank != odt::savebank_terminal) && !wait_answer()) {
+            result.answered = false;
+            break;
+        }
+        const SendPosition before = send_position(engine);
+        const bool marker_wait
+            = engine.send_step == odt::SendStep::idle && engine.savebank == odt::savebank_waiting;
+        const bool capturing
+            = engine.savebank != odt::savebank_terminal && engine.savebank != odt::savebank_waiting;
+        engine.poll();
+        ++result.ticks;
+        result.capture_ticks += capturing ? 1 : 0;
+        result.marker_ticks += marker_wait ? 1 : 0;
+        // The console answers every key but a blank, which it ignores without a word.
+        const std::optional<std::uint8_t> typed = typed_byte(before, send_position(engine));
+        result.keys += typed ? 1 : 0;
+        answer_due = typed && *typed != ' ';
+        if (engine.savebank == odt::savebank_terminal && engine.send_step == odt::SendStep::idle)
+            break;
+    }
+    return result;
+}
+
+// Why the chips of the map are not what the board holds, or an empty string.
+std::string check_chips(const device::MemMapTags &tags)
+{
+    static const std::vector<std::uint8_t> rom = sim::synthetic_rom();
+    const auto &store = device::device_store();
+    int chips = 0;
+    for (const std::int32_t tag : tags) {
+        if (tag == 0)
+            continue;
+        const int chip = device::tag_chip(tag);
+        ++chips;
+        if (store.rom_loaded[static_cast<std::size_t>(chip)] != 1)
+            return "chip " + std::to_string(chip) + " was not loaded";
+        const auto bytes = store.chip(chip);
+        if (!std::equal(bytes.begin(), bytes.end(),
+                rom.begin() + static_cast<std::ptrdiff_t>(chip) * device::chip_size))
+            return "chip " + std::to_string(chip) + " differs from the board's ROM";
+    }
+    return chips == 16 ? std::string() : "the map has " + std::to_string(chips) + " ROM cells, not 16";
+}
+
+// Runs read-alls in the benchmark's loop and reports them in its counters.
+void measure(benchmark::State &state, odt::TransferEngine &engine, MapOnlyView &view,
+    const std::function<bool()> &wait_answer)
+{
+    double seconds = 0;
+    RunResult last;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        last = read_all(engine, wait_answer);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!last.answered) {
+            state.SkipWithError("the board did not answer in time");
+            return;
+        }
+        if (const std::string fault = check_chips(view.tags); !fault.empty()) {
+            state.SkipWithError(fault.c_str());
+            return;
+        }
+        if (view.message_boxes != 0) {
+            state.SkipWithError("the run ended with the time-out box");
+            return;
+        }
+    }
+    const double run_seconds = seconds / static_cast<double>(state.iterations());
+    state.counters["run_s"] = run_seconds;
+    state.counters["ticks"] = last.ticks;
+    state.counters["capture_ticks"] = last.capture_ticks;
+    state.counters["marker_ticks"] = last.marker_ticks;
+    state.counters["protocol_ticks"] = protocol_ticks;
+    state.counters["typed_keys"] = last.keys;
+    state.counters["time_out_boxes"] = view.message_boxes;
+    state.counters["share_of_typing_time"] = run_seconds / typing_seconds;
+}
+
+// Through the pseudo-terminal and the tool's own port, as a user's read goes.
 void BM_ReadAllConfig13ThroughPty(benchmark::State &state)
 {
     sim::SimHost host;
     const std::string path = host.start(config_13());
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
-    termios tio{};
-    tcgetattr(fd, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(fd, TCSAFLUSH, &tio);
-    const std::vector<Chip> chips = chips_of(12);
-    std::string got;
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        for (std::size_t c = 0; c < chips.size(); ++c) {
-            const std::string keys = chip_keys(chips[c].bank, chips[c].page, c == 0);
-            if (::write(fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-                state.SkipWithError("write failed");
-                break;
-            }
-            read_chip(fd, got);
-        }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (path.empty()) {
+        state.SkipWithError(host.error().c_str());
+        return;
     }
-    ::close(fd);
-    state.counters["chips"] = static_cast<double>(chips.size());
-    state.counters["share_of_typing_time"]
-        = seconds / static_cast<double>(state.iterations()) / typing_seconds;
+    serial::ComPort &port = serial::port_handle();
+    if (!serial::open_port(QString::fromStdString(path), 9600)) {
+        state.SkipWithError(port.error_string().toStdString().c_str());
+        return;
+    }
+    MapOnlyView view;
+    odt::TransferEngine engine(port, view);
+    // Whatever the board said on switching on is out of the way first.
+    while (port.wait_for_bytes(1, 20))
+        engine.poll();
+    measure(state, engine, view, [&port] { return port.wait_for_bytes(1, answer_ms); });
+    serial::close_port();
 }
-BENCHMARK(BM_ReadAllConfig13ThroughPty)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAllConfig13ThroughPty)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The board alone, no line: console, processor and bus.
+// The board in this thread, no line: what the engine, console, processor and
+// bus cost together.
+class InProcessLink final : public serial::ByteLink {
+public:
+    explicit InProcessLink(sim::BoardDriver &board)
+        : board_(board)
+    {
+    }
+
+    bool is_open() const override { return true; }
+    int read(std::uint8_t *buffer, int max) override
+    {
+        if (next_ == pending_.size()) {
+            pending_.clear();
+            next_ = 0;
+            board_.run_until_idle(100'000'000'000ull);
+            board_.read(pending_);
+        }
+        const auto n = std::min(pending_.size() - next_, static_cast<std::size_t>(max));
+        std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(next_), n, buffer);
+        next_ += n;
+        return static_cast<int>(n);
+    }
+    void write_byte(std::uint8_t byte) override { board_.host_write(std::span(&byte, 1)); }
+
+private:
+    sim::BoardDriver &board_;
+    std::vector<std::uint8_t> pending_;
+    std::size_t next_ = 0;
+};
+
 void BM_ReadAllConfig13InProcess(benchmark::State &state)
 {
-    const sim::BoardOptions options = config_13();
-    const std::vector<Chip> chips = chips_of(12);
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        sim::BoardDriver board(options);
-        for (std::size_t c = 0; c < chips.size(); ++c) {
-            board.host_write(chip_keys(chips[c].bank, chips[c].page, c == 0));
-            board.run_until_idle(100'000'000'000ull);
-            bytes += board.take_output().size();
-        }
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    sim::BoardDriver board(config_13());
+    InProcessLink link(board);
+    MapOnlyView view;
+    odt::TransferEngine engine(link, view);
+    // The board's answers are all there by the time the engine reads.
+    measure(state, engine, view, [] { return true; });
 }
 BENCHMARK(BM_ReadAllConfig13InProcess)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // The serial port is a Qt object.
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
