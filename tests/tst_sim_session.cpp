@@ -16,6 +16,7 @@
 #include "serial/comport.h"
 #include "sim/rom_source.h"
 #include "sim/sim_host.h"
+#include "typed_keys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,6 +38,10 @@
 #include <vector>
 
 namespace {
+
+using typed_keys::send_position;
+using typed_keys::SendPosition;
+using typed_keys::typed_byte;
 
 constexpr int answer_ms = 5000;
 
@@ -74,49 +79,6 @@ struct AnsweredPrompts : image::SavePrompts {
         failures.append(status.file_name + ": " + status.reason);
     }
 };
-
-// Where the sender stands, and the script it types from there.
-struct SendPosition {
-    odt::SendStep step;
-    std::int32_t index;
-    const char16_t *script;
-};
-
-SendPosition send_position(odt::TransferEngine &engine)
-{
-    const char16_t *script = nullptr;
-    switch (engine.send_step) {
-    case odt::SendStep::idle:
-        break;
-    case odt::SendStep::r1:
-        script = engine.scripts().r1_cmd;
-        break;
-    case odt::SendStep::r4:
-        script = engine.scripts().r4_cmd;
-        break;
-    case odt::SendStep::page:
-        script = engine.page_sel;
-        break;
-    case odt::SendStep::program:
-        script = engine.send_prog;
-        break;
-    case odt::SendStep::show_r0:
-        script = odt::OdtScripts::show_r0_cmd;
-        break;
-    }
-    return {engine.send_step, engine.cur_send_char, script};
-}
-
-// The byte a tick typed, if it typed one: the sender types exactly when it moves
-// on within a script, or sends a program script's byte (the last one ends the step).
-std::optional<std::uint8_t> typed_byte(const SendPosition &before, const SendPosition &after)
-{
-    if (before.step == odt::SendStep::program)
-        return odt::script_byte(before.script[before.index]);
-    if (after.index > 0 && after.index != before.index)
-        return odt::script_byte(after.script[after.index - 1]);
-    return std::nullopt;
-}
 
 // The window on the simulated board's pty, with its timer stopped: the test ticks.
 struct SimRig {
