@@ -261,14 +261,14 @@ bool TForm1::port_open() const
 
 void TForm1::SpeedButton3Click()
 {
-    image::SpeedButton3Click(this, device::device_store(), *save_prompts_);
+    image::save_full_image_as(this, device::device_store(), *save_prompts_);
 }
 
 void TForm1::N3Click(int tag)
 {
     if (device::slot_with_tag(TabSheet1->cell_tags(), tag) < 0)
         return;
-    image::N3Click(this, device::device_store(), tag, *save_prompts_);
+    image::save_bank_file_as(this, device::device_store(), tag, *save_prompts_);
 }
 
 void TForm1::ComboBox1Change()
