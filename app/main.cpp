@@ -223,8 +223,8 @@ void TForm1::FormCreate(const PortLister &lister)
     TabSheet1->show_mem_config(0);
     if (options_.sim_config != 1) {
         // The map starts as the simulated board is built, chosen as the operator would choose it.
-        TabSheet1->ComboBox5->setCurrentIndex(options_.sim_config - 1);
-        TabSheet1->ComboBox5Change();
+        TabSheet1->configuration_chooser()->setCurrentIndex(options_.sim_config - 1);
+        TabSheet1->select_configuration();
     }
     TabSheet1->set_bank_file_item_visible(options_.bank_file);
     Panel3Resize();
@@ -236,21 +236,25 @@ void TForm1::FormCreate(const PortLister &lister)
 void TForm1::connect_operations()
 {
     odt::TransferEngine &engine = *engine_;
-    connect(TabSheet1, &device::MemMapView::N1Click, this, [&engine](int tag) { odt::N1Click(engine, tag); });
-    connect(TabSheet1, &device::MemMapView::N2Click, this,
+    connect(TabSheet1, &device::MemMapView::read_bank_requested, this,
+        [&engine](int tag) { odt::N1Click(engine, tag); });
+    connect(TabSheet1, &device::MemMapView::board_checksum_requested, this,
         [this, &engine](int tag) { odt::N2Click(engine, tag, port_open()); });
-    connect(TabSheet1, &device::MemMapView::N3Click, this, &TForm1::N3Click);
-    connect(TabSheet1, &device::MemMapView::SpeedButton4Click, this,
+    connect(TabSheet1, &device::MemMapView::save_bank_requested, this, &TForm1::N3Click);
+    connect(TabSheet1, &device::MemMapView::read_all_requested, this,
         [this, &engine] { odt::SpeedButton4Click(engine, port_open()); });
     connect(TabSheet1, &device::MemMapView::configuration_selected, this, [this, &engine] {
         // The running read's chip may no longer be on the map: the read ends here.
         engine.end_transfer();
         Memo1->setFocus(Qt::OtherFocusReason);
     });
-    connect(TabSheet2, &device::SetpointView::SpeedButton2Click, this,
-        [this, &engine] { odt::SpeedButton2Click(engine, port_open()); });
-    connect(TabSheet2, &device::SetpointView::SpeedButton1Click, this,
-        [this, &engine] { odt::SpeedButton1Click(engine, port_open()); });
+    connect(TabSheet2, &device::SetpointView::setpoint_read_requested, this,
+        [this, &engine](device::SetpointHalf half) {
+            if (half == device::SetpointHalf::low)
+                odt::SpeedButton2Click(engine, port_open());
+            else
+                odt::SpeedButton1Click(engine, port_open());
+        });
     connect(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
 }
 

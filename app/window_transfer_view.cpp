@@ -54,7 +54,7 @@ void WindowTransferView::show_mem_config()
 
 void WindowTransferView::TabSheet2Show()
 {
-    form_.TabSheet2->TabSheet2Show();
+    form_.TabSheet2->refresh();
 }
 
 void WindowTransferView::message_box(const QString &text, const QString &caption)

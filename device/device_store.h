@@ -15,6 +15,9 @@ inline constexpr int chip_size = 8192;
 inline constexpr int header_words = 256;
 inline constexpr int setpoint_words = 16;
 
+// The setpoint block is read in two halves of 8 words: 173000-173016 and 173020-173036.
+enum class SetpointHalf { low, high };
+
 struct DeviceStore {
     // Chip c at bytes c*8192 .. c*8192+8191, in board address order (low byte of each word first).
     std::array<std::uint8_t, chip_count * chip_size> rom_image{};

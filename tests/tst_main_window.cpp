@@ -88,14 +88,14 @@ void tst_main_window::layout_at_start()
     QCOMPARE(form.PageControl1->tabText(1), QStringLiteral("Блок уставок"));
     QCOMPARE(form.Timer1->interval(), 50);
     QCOMPARE(form.Timer1->timerType(), Qt::PreciseTimer);
-    QCOMPARE(form.TabSheet1->N1->text(), QStringLiteral("Считать содержимое банка"));
-    QCOMPARE(form.TabSheet1->N2->text(), QStringLiteral("Расчитать контрольную сумму банка в ЧПУ"));
-    QCOMPARE(form.TabSheet1->N3->text(), QStringLiteral("Сохранить содержимое банка в файл"));
+    QCOMPARE(form.TabSheet1->read_bank_action()->text(), QStringLiteral("Считать содержимое банка"));
+    QCOMPARE(form.TabSheet1->board_checksum_action()->text(),
+        QStringLiteral("Расчитать контрольную сумму банка в ЧПУ"));
+    QCOMPARE(form.TabSheet1->save_bank_action()->text(), QStringLiteral("Сохранить содержимое банка в файл"));
     // Configuration "1" is drawn over a reset store: chip 0 at bank 2 page 0, blue and unread.
     QCOMPARE(form.TabSheet1->selected_configuration(), 0);
     QCOMPARE(form.TabSheet1->slot_tag(device::slot_of(2, 0)), 512);
-    QCOMPARE(form.TabSheet1->mem_bank_controls[device::slot_of(2, 0)]->cell_text(),
-        QStringLiteral("ППЗУ\n\r177777"));
+    QCOMPARE(form.TabSheet1->cell(device::slot_of(2, 0))->cell_text(), QStringLiteral("ППЗУ\n\r177777"));
     for (int i = 0; i < terminal::screen_lines; ++i)
         QCOMPARE(screen_line(form, i), QString());
 }
@@ -148,8 +148,8 @@ void tst_main_window::bank_file_item()
     QFETCH(bool, shown);
     TForm1 form(arguments, no_system_ports);
     QCOMPARE(form.bank_file_enabled(), shown);
-    QCOMPARE(form.TabSheet1->N3->isVisible(), shown);
-    QVERIFY(form.TabSheet1->N1->isVisible());
+    QCOMPARE(form.TabSheet1->save_bank_action()->isVisible(), shown);
+    QVERIFY(form.TabSheet1->read_bank_action()->isVisible());
 }
 
 void tst_main_window::scaling_rule_data()

@@ -100,7 +100,7 @@ struct SimRig {
 
     odt::TransferEngine &engine() const { return form->engine(); }
     device::MemMapView &map() const { return *form->TabSheet1; }
-    device::MemCell &cell(int slot) const { return *map().mem_bank_controls[slot]; }
+    device::MemCell &cell(int slot) const { return *map().cell(slot); }
     serial::ComPort &port() const { return serial::port_handle(); }
 
     // One poll tick; false when an answer that must come did not.
@@ -159,18 +159,18 @@ struct SimRig {
     int chip_at(int slot) const { return device::tag_chip(map().slot_tag(slot)); }
 
     // A click on the ROM cell, then the menu item.
-    void choose(int slot, QAction *device::MemMapView::*item)
+    void choose(int slot, QAction *(device::MemMapView::*item)() const)
     {
         QTest::mouseClick(&cell(slot), Qt::LeftButton);
-        QVERIFY(map().PopupMenu1->isVisible());
-        (map().*item)->trigger();
-        map().PopupMenu1->hide();
+        QVERIFY(map().cell_menu()->isVisible());
+        (map().*item)()->trigger();
+        map().cell_menu()->hide();
     }
 
     // Has the board sum the chip in `slot` and returns the R0 it prints, or -1.
     int board_checksum(int slot)
     {
-        choose(slot, &device::MemMapView::N2);
+        choose(slot, &device::MemMapView::board_checksum_action);
         static const QRegularExpression printed(QStringLiteral("R0/([0-7]{6}) "));
         QRegularExpressionMatch match;
         const bool shown = run_until([&] { return idle(); }) && receive_until([&] {
@@ -310,13 +310,13 @@ void tst_sim_session::reads_and_saves_a_configuration()
     QFETCH(int, chips);
     SimRig rig(unpaced_board(config_index));
     QCOMPARE(rig.panel(0), QStringLiteral("Порт открыт"));
-    rig.map().ComboBox5->setCurrentIndex(config_index);
-    rig.map().ComboBox5Change();
+    rig.map().configuration_chooser()->setCurrentIndex(config_index);
+    rig.map().select_configuration();
     const std::vector<int> rom_cells = rig.rom_slots();
     QCOMPARE(int(rom_cells.size()), chips);
 
     // All the software.
-    rig.map().SpeedButton4->click();
+    rig.map().read_all_button()->click();
     QVERIFY(QGuiApplication::overrideCursor());
     const auto &store = device::device_store();
     QVERIFY(rig.run_until([&] {
@@ -334,9 +334,9 @@ void tst_sim_session::reads_and_saves_a_configuration()
 
     // Both halves of the setpoint block.
     rig.form->PageControl1->setCurrentIndex(1);
-    rig.form->TabSheet2->SpeedButton2->click();
+    rig.form->TabSheet2->read_button(device::SetpointHalf::low)->click();
     QVERIFY(rig.run_until([&] { return rig.idle(); }));
-    rig.form->TabSheet2->SpeedButton1->click();
+    rig.form->TabSheet2->read_button(device::SetpointHalf::high)->click();
     QVERIFY(rig.run_until([&] { return rig.idle(); }));
     const auto setpoints = sim::synthetic_contents(config_index).setpoints;
     for (int k = 0; k < device::setpoint_words; ++k) {
@@ -392,7 +392,7 @@ void tst_sim_session::silent_board_ends_the_run()
     const int second = rig.chip_at(rom_cells[1]);
     BoxWatcher watcher;
 
-    rig.map().SpeedButton4->click();
+    rig.map().read_all_button()->click();
     QVERIFY(rig.run_until([&] {
         return rig.engine().cur_saved_bank == rom_cells[1] && rig.engine().cur_saved_byte == silent_at;
     }));
@@ -432,7 +432,7 @@ void tst_sim_session::line_noise_shows_in_the_checksums()
     const int chip = rig.chip_at(slot);
     const auto &store = device::device_store();
 
-    rig.choose(slot, &device::MemMapView::N1);
+    rig.choose(slot, &device::MemMapView::read_bank_action);
     QVERIFY(rig.run_until([&] { return rig.idle() && store.rom_loaded[chip] == 1; }));
     const std::uint16_t host_sum = device::bank_checksum(store.chip(chip));
     const std::uint16_t true_sum = device::bank_checksum(synthetic_chip(chip));

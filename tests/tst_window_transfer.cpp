@@ -85,7 +85,7 @@ struct BoardRig {
 
     odt::TransferEngine &engine() const { return form->engine(); }
     device::MemMapView &map() const { return *form->TabSheet1; }
-    device::MemCell &cell(int slot) const { return *map().mem_bank_controls[slot]; }
+    device::MemCell &cell(int slot) const { return *map().cell(slot); }
 
     // One poll tick. First the board takes what the tool typed so far and the
     // tool's port is given at most one tick's read of the board's answer.
@@ -126,12 +126,12 @@ struct BoardRig {
     }
 
     // A click on the ROM cell, then the menu item.
-    void choose(int slot, QAction *device::MemMapView::*item)
+    void choose(int slot, QAction *(device::MemMapView::*item)() const)
     {
         QTest::mouseClick(&cell(slot), Qt::LeftButton);
-        QVERIFY(map().PopupMenu1->isVisible());
-        (map().*item)->trigger();
-        map().PopupMenu1->hide();
+        QVERIFY(map().cell_menu()->isVisible());
+        (map().*item)()->trigger();
+        map().cell_menu()->hide();
     }
 
     QString screen_text() const { return form->terminal_screen().text(); }
@@ -204,7 +204,7 @@ void tst_window_transfer::reads_the_board_through_the_port()
     const Chip bank3 = config_1_chips[1];
 
     // One bank, from the cell's menu.
-    rig.choose(bank3.slot(), &device::MemMapView::N1);
+    rig.choose(bank3.slot(), &device::MemMapView::read_bank_action);
     QVERIFY(wait_cursor_on());
     QCOMPARE(rig.form->StatusBar1->text(1), QStringLiteral("Банк 3 Страница 0"));
     QVERIFY(rig.run_until([&] { return rig.idle() && device::device_store().rom_loaded[1]; }));
@@ -216,7 +216,7 @@ void tst_window_transfer::reads_the_board_through_the_port()
     QVERIFY(rig.screen_text().contains(QStringLiteral("R7/200")));
 
     // All the software of the configuration: six chips, one after the other.
-    rig.map().SpeedButton4->click();
+    rig.map().read_all_button()->click();
     QVERIFY(wait_cursor_on());
     QVERIFY(rig.run_until([&] {
         const auto &loaded = device::device_store().rom_loaded;
@@ -231,9 +231,9 @@ void tst_window_transfer::reads_the_board_through_the_port()
 
     // Both halves of the setpoint block, from the setpoint tab.
     rig.form->PageControl1->setCurrentIndex(1);
-    rig.form->TabSheet2->SpeedButton2->click();
+    rig.form->TabSheet2->read_button(device::SetpointHalf::low)->click();
     QVERIFY(rig.run_until([&] { return rig.idle() && !QGuiApplication::overrideCursor(); }));
-    rig.form->TabSheet2->SpeedButton1->click();
+    rig.form->TabSheet2->read_button(device::SetpointHalf::high)->click();
     QVERIFY(wait_cursor_on());
     QVERIFY(rig.run_until([&] { return rig.idle() && !QGuiApplication::overrideCursor(); }));
     for (int k = 0; k < device::setpoint_words; ++k) {
@@ -246,7 +246,7 @@ void tst_window_transfer::reads_the_board_through_the_port()
 
     // The board sums the bank of chip 4 itself and prints R0: the map shows the same sum.
     const Chip bank6 = config_1_chips[4];
-    rig.choose(bank6.slot(), &device::MemMapView::N2);
+    rig.choose(bank6.slot(), &device::MemMapView::board_checksum_action);
     QVERIFY(wait_cursor_on());
     QVERIFY(rig.run_until([&] { return rig.idle() && !QGuiApplication::overrideCursor(); }));
     // The last CR of the script still has to be answered; the console's "@" shows as "*".
@@ -290,7 +290,7 @@ void tst_window_transfer::silent_board_times_out_with_a_box()
     });
     watcher.start();
 
-    rig.choose(bank3.slot(), &device::MemMapView::N1);
+    rig.choose(bank3.slot(), &device::MemMapView::read_bank_action);
     QVERIFY(rig.run_until([&] { return rig.engine().cur_saved_byte == 300; }));
     QCOMPARE(rig.form->StatusBar1->text(2), QStringLiteral("3 %"));
     // 40 empty ticks are patience; the 41st ends the read.
@@ -315,15 +315,15 @@ void tst_window_transfer::selecting_a_configuration_ends_a_capture()
 {
     BoardRig rig;
     const Chip bank3 = config_1_chips[1];
-    rig.choose(bank3.slot(), &device::MemMapView::N1);
+    rig.choose(bank3.slot(), &device::MemMapView::read_bank_action);
     QVERIFY(rig.run_until([&] { return rig.engine().cur_saved_byte >= 2048; }));
     QVERIFY(rig.engine().savebank > 0 && rig.engine().savebank < odt::savebank_waiting);
     QVERIFY(wait_cursor_on());
 
     // The same configuration again: the redrawn map puts chip 1 back in the same slot, where
     // the read would otherwise go on filling it.
-    rig.map().ComboBox5->setCurrentIndex(0);
-    rig.map().ComboBox5Change();
+    rig.map().configuration_chooser()->setCurrentIndex(0);
+    rig.map().select_configuration();
     QVERIFY(rig.idle());
     QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(rig.form->StatusBar1->text(2), QString());
@@ -347,13 +347,13 @@ void tst_window_transfer::saves_what_was_read()
     AnsweredPrompts prompts;
     rig.form->set_save_prompts(prompts);
     const Chip bank3 = config_1_chips[1];
-    rig.choose(bank3.slot(), &device::MemMapView::N1);
+    rig.choose(bank3.slot(), &device::MemMapView::read_bank_action);
     QVERIFY(rig.run_until([&] { return rig.idle() && device::device_store().rom_loaded[1]; }));
 
     prompts.file_name = dir.filePath(QStringLiteral("image.bin"));
     rig.form->SpeedButton3->click();
     prompts.file_name = dir.filePath(QStringLiteral("bank.bin"));
-    rig.choose(bank3.slot(), &device::MemMapView::N3);
+    rig.choose(bank3.slot(), &device::MemMapView::save_bank_action);
     QCOMPARE(prompts.asked, 2);
     QCOMPARE(prompts.failures, QStringList());
     QCOMPARE(read_all(dir.filePath(QStringLiteral("bank.bin"))), bank3.board_bytes());
@@ -372,10 +372,10 @@ void tst_window_transfer::saves_what_was_read()
 
     // A tag that no cell carries any more saves nothing: configuration "17" has no ROM.
     QTest::mouseClick(&rig.cell(bank3.slot()), Qt::LeftButton);
-    rig.map().PopupMenu1->hide();
-    rig.map().ComboBox5->setCurrentIndex(16);
-    rig.map().ComboBox5Change();
-    rig.map().N3->trigger();
+    rig.map().cell_menu()->hide();
+    rig.map().configuration_chooser()->setCurrentIndex(16);
+    rig.map().select_configuration();
+    rig.map().save_bank_action()->trigger();
     QCOMPARE(prompts.asked, 2);
 }
 
