@@ -9,7 +9,6 @@
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
 #include "image/save_actions.h"
-#include "odt/read_operations.h"
 #include "odt/transfer_engine.h"
 #include "serial/comport.h"
 #include "sim/rom_source.h"
@@ -79,7 +78,7 @@ TForm1::TForm1(const QStringList &arguments, PortLister lister)
     build_layout();
     transfer_view_ = std::make_unique<app::WindowTransferView>(*this);
     engine_ = std::make_unique<odt::TransferEngine>(
-        serial::port_handle(), *transfer_view_, device::device_store(), odt::odt_scripts());
+        serial::port_handle(), *transfer_view_, device::device_store());
     connect_operations();
     FormCreate(lister);
     qApp->installEventFilter(this);
@@ -218,14 +217,9 @@ void TForm1::FormCreate(const PortLister &lister)
     serial::port_handle().set_lost_handler([this](const QString &reason) { port_lost(reason); });
     ComboBox1Change();
 
-    // The cells were wired to their slots when the map was built.
-    device::device_store().reset_rom_state();
-    TabSheet1->show_mem_config(0);
-    if (options_.sim_config != 1) {
-        // The map starts as the simulated board is built, chosen as the operator would choose it.
-        TabSheet1->configuration_chooser()->setCurrentIndex(options_.sim_config - 1);
-        TabSheet1->select_configuration();
-    }
+    // The map starts as the simulated board is built, chosen as the operator would choose it.
+    TabSheet1->configuration_chooser()->setCurrentIndex(options_.sim_config - 1);
+    TabSheet1->select_configuration();
     TabSheet1->set_bank_file_item_visible(options_.bank_file);
     Panel3Resize();
     // Typing starts on the screen, not in the port chooser, where a letter
@@ -237,30 +231,18 @@ void TForm1::connect_operations()
 {
     odt::TransferEngine &engine = *engine_;
     connect(TabSheet1, &device::MemMapView::read_bank_requested, this,
-        [&engine](int tag) { odt::N1Click(engine, tag); });
+        [&engine](int tag) { engine.start_bank_read(tag); });
     connect(TabSheet1, &device::MemMapView::board_checksum_requested, this,
-        [this, &engine](int tag) { odt::N2Click(engine, tag, port_open()); });
+        [&engine](int tag) { engine.start_board_checksum(tag); });
     connect(TabSheet1, &device::MemMapView::save_bank_requested, this, &TForm1::N3Click);
-    connect(TabSheet1, &device::MemMapView::read_all_requested, this,
-        [this, &engine] { odt::SpeedButton4Click(engine, port_open()); });
-    connect(TabSheet1, &device::MemMapView::configuration_selected, this, [this, &engine] {
-        // The running read's chip may no longer be on the map: the read ends here.
-        engine.end_transfer();
+    connect(TabSheet1, &device::MemMapView::read_all_requested, this, [&engine] { engine.start_read_all(); });
+    connect(TabSheet1, &device::MemMapView::configuration_selected, this, [this, &engine](int index) {
+        engine.select_configuration(index);
         Memo1->setFocus(Qt::OtherFocusReason);
     });
     connect(TabSheet2, &device::SetpointView::setpoint_read_requested, this,
-        [this, &engine](device::SetpointHalf half) {
-            if (half == device::SetpointHalf::low)
-                odt::SpeedButton2Click(engine, port_open());
-            else
-                odt::SpeedButton1Click(engine, port_open());
-        });
+        [&engine](device::SetpointHalf half) { engine.start_setpoint_read(half); });
     connect(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
-}
-
-bool TForm1::port_open() const
-{
-    return serial::port_handle().is_open();
 }
 
 void TForm1::SpeedButton3Click()
@@ -270,7 +252,7 @@ void TForm1::SpeedButton3Click()
 
 void TForm1::N3Click(int tag)
 {
-    if (device::slot_with_tag(TabSheet1->cell_tags(), tag) < 0)
+    if (device::slot_with_tag(engine_->cell_tags(), tag) < 0)
         return;
     image::save_bank_file_as(this, device::device_store(), tag, *save_prompts_);
 }
@@ -354,9 +336,8 @@ serial::ByteLink &TForm1::link() const
 
 void TForm1::Timer1Timer()
 {
-    const int count = link().read(cur_char.data(), static_cast<int>(cur_char.size()));
-    // The engine routes the bytes (screen, nowhere, store) and types the next one.
-    engine_->tick(cur_char.data(), count);
+    // The engine routes the board's bytes (screen, nowhere, store) and types the next one.
+    engine_->tick();
 }
 
 void TForm1::put_to_screen(const std::uint8_t *bytes, int count)

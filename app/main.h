@@ -82,9 +82,6 @@ public:
     // both saves: the real dialogs unless a test answers them.
     void set_save_prompts(image::SavePrompts &prompts) { save_prompts_ = &prompts; }
 
-    // The receive buffer of the poll tick: only what the tick's read delivered is valid.
-    std::array<std::uint8_t, 1024> cur_char{};
-
     app::StatusBar *StatusBar1;
     QFrame *Panel2;
     QFrame *Panel5;
@@ -120,7 +117,6 @@ private:
     void build_terminal_area();
     void build_tool_pages();
     void connect_operations();
-    bool port_open() const;
     void FormCreate(const PortLister &lister);
     void FormClose();
     void FormKeyDown(QKeyEvent *event);

@@ -2,7 +2,6 @@
 
 #include "app/main.h"
 #include "app/status_bar.h"
-#include "device/mem_map.h"
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
 
@@ -47,12 +46,12 @@ void WindowTransferView::set_default_cursor()
     waiting_ = false;
 }
 
-void WindowTransferView::show_mem_config()
+void WindowTransferView::refresh_map()
 {
     form_.TabSheet1->show_mem_config(form_.TabSheet1->selected_configuration());
 }
 
-void WindowTransferView::TabSheet2Show()
+void WindowTransferView::refresh_setpoints()
 {
     form_.TabSheet2->refresh();
 }
@@ -63,13 +62,6 @@ void WindowTransferView::message_box(const QString &text, const QString &caption
     // the box is open see the terminal.
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, &form_);
     box.exec();
-}
-
-std::optional<std::int32_t> WindowTransferView::cell_tag(int slot) const
-{
-    if (slot < 0 || slot >= device::map_slots || !device::slot_has_cell(slot))
-        return std::nullopt;
-    return form_.TabSheet1->slot_tag(slot);
 }
 
 } // namespace app

@@ -21,10 +21,9 @@ public:
     void set_status_panel(int panel, const QString &text) override;
     void set_wait_cursor() override;
     void set_default_cursor() override;
-    void show_mem_config() override;
-    void TabSheet2Show() override;
+    void refresh_map() override;
+    void refresh_setpoints() override;
     void message_box(const QString &text, const QString &caption) override;
-    std::optional<std::int32_t> cell_tag(int slot) const override;
 
 private:
     TForm1 &form_;

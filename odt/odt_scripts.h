@@ -65,7 +65,7 @@ void set_address_range(OdtScripts &scripts, std::uint16_t start, std::uint16_t e
 void set_bank_range(OdtScripts &scripts, int bank);
 
 // Writes the page digit into the page command of the bank's register and
-// returns that command, which becomes the transfer's page_sel.
+// returns that command, which the transfer sends as its page script.
 const char16_t *set_page_select(OdtScripts &scripts, int bank, int page);
 
 inline constexpr std::uint16_t setpoint_start = 0173000;

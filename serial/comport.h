@@ -16,8 +16,6 @@
 
 namespace serial {
 
-inline constexpr int read_chunk = 1024;
-
 // Windows names its ports "COM" + a number above 0; a name the registry holds
 // in more than 10 characters does not fit the buffer it is read into. Case is
 // kept as stored ("com5" stays "com5").

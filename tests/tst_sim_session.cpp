@@ -115,7 +115,7 @@ struct SimRig {
         answer_due = typed && *typed != ' ';
         return true;
     }
-    bool tick() { return tick(answer_due || engine().savebank != odt::savebank_terminal); }
+    bool tick() { return tick(answer_due || engine().receive() != odt::TransferEngine::Receive::terminal); }
 
     // Ticks until done() holds; false when the board failed to answer or `limit` ticks passed.
     bool run_until(const std::function<bool()> &done, int limit = 5000)
@@ -140,17 +140,13 @@ struct SimRig {
         return true;
     }
 
-    bool idle() const
-    {
-        return engine().savebank == odt::savebank_terminal && engine().send_step == odt::SendStep::idle
-            && !QGuiApplication::overrideCursor();
-    }
+    bool idle() const { return engine().idle() && !QGuiApplication::overrideCursor(); }
 
     // The slots of the map's ROM cells, in map order.
     std::vector<int> rom_slots() const
     {
         std::vector<int> rom_cells;
-        for (int slot = 0; slot < odt::slot_count; ++slot) {
+        for (int slot = 0; slot < device::map_slots; ++slot) {
             if (map().slot_tag(slot) != 0)
                 rom_cells.push_back(slot);
         }
@@ -393,9 +389,8 @@ void tst_sim_session::silent_board_ends_the_run()
     BoxWatcher watcher;
 
     rig.map().read_all_button()->click();
-    QVERIFY(rig.run_until([&] {
-        return rig.engine().cur_saved_bank == rom_cells[1] && rig.engine().cur_saved_byte == silent_at;
-    }));
+    QVERIFY(rig.run_until(
+        [&] { return rig.engine().slot() == rom_cells[1] && rig.engine().captured() == silent_at; }));
     QCOMPARE(rig.panel(2), QStringLiteral("36 %"));
     // Nothing comes any more: 40 empty ticks are patience, the 41st ends the run.
     for (int i = 0; i < odt::empty_tick_limit; ++i)

@@ -73,7 +73,7 @@ struct BoardRig {
     std::unique_ptr<TForm1> form;
     // The most the board gets across the line in one tick: 48 bytes is what 9600 baud
     // carries in 50 ms; the tick's read takes up to 1024.
-    int chunk = odt::cur_char_size;
+    int chunk = serial::read_chunk;
 
     explicit BoardRig(const QStringList &more_arguments = {})
     {
@@ -120,10 +120,7 @@ struct BoardRig {
         return false;
     }
 
-    bool idle() const
-    {
-        return engine().savebank == odt::savebank_terminal && engine().send_step == odt::SendStep::idle;
-    }
+    bool idle() const { return engine().idle(); }
 
     // A click on the ROM cell, then the menu item.
     void choose(int slot, QAction *(device::MemMapView::*item)() const)
@@ -291,7 +288,7 @@ void tst_window_transfer::silent_board_times_out_with_a_box()
     watcher.start();
 
     rig.choose(bank3.slot(), &device::MemMapView::read_bank_action);
-    QVERIFY(rig.run_until([&] { return rig.engine().cur_saved_byte == 300; }));
+    QVERIFY(rig.run_until([&] { return rig.engine().captured() == 300; }));
     QCOMPARE(rig.form->StatusBar1->text(2), QStringLiteral("3 %"));
     // 40 empty ticks are patience; the 41st ends the read.
     for (int i = 0; i < odt::empty_tick_limit; ++i)
@@ -316,8 +313,8 @@ void tst_window_transfer::selecting_a_configuration_ends_a_capture()
     BoardRig rig;
     const Chip bank3 = config_1_chips[1];
     rig.choose(bank3.slot(), &device::MemMapView::read_bank_action);
-    QVERIFY(rig.run_until([&] { return rig.engine().cur_saved_byte >= 2048; }));
-    QVERIFY(rig.engine().savebank > 0 && rig.engine().savebank < odt::savebank_waiting);
+    QVERIFY(rig.run_until([&] { return rig.engine().captured() >= 2048; }));
+    QCOMPARE(rig.engine().receive(), odt::TransferEngine::Receive::capturing);
     QVERIFY(wait_cursor_on());
 
     // The same configuration again: the redrawn map puts chip 1 back in the same slot, where

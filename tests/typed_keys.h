@@ -1,4 +1,4 @@
-// Which byte the transfer engine typed on its last tick, read from its fields:
+// Which byte the transfer engine typed on its last tick, read from its state:
 // the end-to-end tests and the benchmark tick as fast as the board answers and
 // must know when an echo is due before the next tick.
 #pragma once
@@ -12,42 +12,44 @@
 namespace typed_keys {
 
 // Where the sender stands, and the script it types from there.
+using SendStep = odt::TransferEngine::SendStep;
+
 struct SendPosition {
-    odt::SendStep step;
-    std::int32_t index;
+    SendStep step;
+    int index;
     const char16_t *script;
 };
 
-inline SendPosition send_position(odt::TransferEngine &engine)
+inline SendPosition send_position(const odt::TransferEngine &engine)
 {
     const char16_t *script = nullptr;
-    switch (engine.send_step) {
-    case odt::SendStep::idle:
+    switch (engine.send_step()) {
+    case SendStep::idle:
         break;
-    case odt::SendStep::r1:
+    case SendStep::r1:
         script = engine.scripts().r1_cmd;
         break;
-    case odt::SendStep::r4:
+    case SendStep::r4:
         script = engine.scripts().r4_cmd;
         break;
-    case odt::SendStep::page:
-        script = engine.page_sel;
+    case SendStep::page:
+        script = engine.page_script();
         break;
-    case odt::SendStep::program:
-        script = engine.send_prog;
+    case SendStep::program:
+        script = engine.program();
         break;
-    case odt::SendStep::show_r0:
+    case SendStep::show_r0:
         script = odt::OdtScripts::show_r0_cmd;
         break;
     }
-    return {engine.send_step, engine.cur_send_char, script};
+    return {engine.send_step(), engine.script_pos(), script};
 }
 
 // The byte a tick typed, if it typed one: the sender types exactly when it moves
 // on within a script, or sends a program script's byte (the last one ends the step).
 inline std::optional<std::uint8_t> typed_byte(const SendPosition &before, const SendPosition &after)
 {
-    if (before.step == odt::SendStep::program)
+    if (before.step == SendStep::program)
         return odt::script_byte(before.script[before.index]);
     if (after.index > 0 && after.index != before.index)
         return odt::script_byte(after.script[after.index - 1]);
