@@ -60,7 +60,7 @@ QFrame *bordered_panel(QWidget *parent)
 
 TForm1::TForm1(const QStringList &arguments, PortLister lister)
     : options_(app::parse_command_line(arguments))
-    , save_prompts_(&image::dialog_prompts())
+    , save_prompts_(&dialog_prompts_)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Велестра"));
@@ -77,8 +77,7 @@ TForm1::TForm1(const QStringList &arguments, PortLister lister)
     setMinimumSize(client_width, client_height);
     build_layout();
     transfer_view_ = std::make_unique<app::WindowTransferView>(*this);
-    engine_ = std::make_unique<odt::TransferEngine>(
-        serial::port_handle(), *transfer_view_, device::device_store());
+    engine_ = std::make_unique<odt::TransferEngine>(port_, *transfer_view_, store_);
     connect_operations();
     FormCreate(lister);
     qApp->installEventFilter(this);
@@ -88,7 +87,6 @@ TForm1::~TForm1()
 {
     qApp->removeEventFilter(this);
     FormClose();
-    serial::port_handle().set_lost_handler({});
 }
 
 TForm1::PortLister TForm1::default_port_lister()
@@ -126,8 +124,8 @@ void TForm1::build_tool_pages()
     SpeedButton3->setIconSize(QSize(24, 24));
 
     PageControl1 = new QTabWidget(Panel2);
-    TabSheet1 = new device::MemMapView;
-    TabSheet2 = new device::SetpointView;
+    TabSheet1 = new device::MemMapView(store_);
+    TabSheet2 = new device::SetpointView(store_);
     PageControl1->addTab(TabSheet1, QStringLiteral("Математическое обеспечение"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Блок уставок"));
     PageControl1->setCurrentIndex(0);
@@ -198,7 +196,7 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::FormCreate(const PortLister &lister)
 {
-    serial::close_port();
+    port_.close();
     setWindowTitle(windowTitle() + QStringLiteral(" v " VELESTRA_VERSION));
     screen_.clear();
 
@@ -214,12 +212,11 @@ void TForm1::FormCreate(const PortLister &lister)
         ComboBox1->setItemData(0, QStringLiteral("Имитатор платы МС1201"), Qt::ToolTipRole);
     ComboBox1->setCurrentIndex(ports.isEmpty() ? -1 : 0);
     ComboBox1->setUpdatesEnabled(true);
-    serial::port_handle().set_lost_handler([this](const QString &reason) { port_lost(reason); });
+    port_.set_lost_handler([this](const QString &reason) { port_lost(reason); });
     ComboBox1Change();
 
     // The map starts as the simulated board is built, chosen as the operator would choose it.
-    TabSheet1->configuration_chooser()->setCurrentIndex(options_.sim_config - 1);
-    TabSheet1->select_configuration();
+    select_configuration(options_.sim_config - 1);
     TabSheet1->set_bank_file_item_visible(options_.bank_file);
     Panel3Resize();
     // Typing starts on the screen, not in the port chooser, where a letter
@@ -236,10 +233,7 @@ void TForm1::connect_operations()
         [&engine](int tag) { engine.start_board_checksum(tag); });
     connect(TabSheet1, &device::MemMapView::save_bank_requested, this, &TForm1::N3Click);
     connect(TabSheet1, &device::MemMapView::read_all_requested, this, [&engine] { engine.start_read_all(); });
-    connect(TabSheet1, &device::MemMapView::configuration_selected, this, [this, &engine](int index) {
-        engine.select_configuration(index);
-        Memo1->setFocus(Qt::OtherFocusReason);
-    });
+    connect(TabSheet1, &device::MemMapView::configuration_selected, this, &TForm1::select_configuration);
     connect(TabSheet2, &device::SetpointView::setpoint_read_requested, this,
         [&engine](device::SetpointHalf half) { engine.start_setpoint_read(half); });
     connect(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
@@ -247,24 +241,31 @@ void TForm1::connect_operations()
 
 void TForm1::SpeedButton3Click()
 {
-    image::save_full_image_as(this, device::device_store(), *save_prompts_);
+    image::save_full_image_as(this, store_, *save_prompts_);
 }
 
 void TForm1::N3Click(int tag)
 {
     if (device::slot_with_tag(engine_->cell_tags(), tag) < 0)
         return;
-    image::save_bank_file_as(this, device::device_store(), tag, *save_prompts_);
+    image::save_bank_file_as(this, store_, tag, *save_prompts_);
+}
+
+void TForm1::select_configuration(int index)
+{
+    // The running read's chip may no longer be on the map: the engine ends the read first.
+    engine_->select_configuration(index);
+    TabSheet1->show_configuration(index);
+    Memo1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::ComboBox1Change()
 {
-    serial::ComPort &port = serial::port_handle();
-    if (port.is_open()) {
+    if (port_.is_open()) {
         // Nothing asynchronous is ever started on the port: there is nothing
         // to cancel before closing it.
         Timer1->stop();
-        serial::close_port();
+        port_.close();
         StatusBar1->clear();
         Shape1->set_fill(app::lamp_off);
         screen_.clear();
@@ -276,13 +277,13 @@ void TForm1::ComboBox1Change()
         StatusBar1->set_text(0, QStringLiteral("Нет доступного порта"));
         return;
     }
-    if (!serial::open_port(name, port_speed)) {
+    if (!port_.open(name, port_speed)) {
         StatusBar1->set_text(0, QStringLiteral("Ошибка открытия порта"));
         // So the operator can tell a port in use from one he may not open.
-        StatusBar1->panel(0)->setToolTip(port.error_string());
+        StatusBar1->panel(0)->setToolTip(port_.error_string());
         return;
     }
-    port.discard_pending(settle_ms);
+    port_.discard_pending(settle_ms);
     Timer1->start();
     StatusBar1->set_text(0, QStringLiteral("Порт открыт"));
     Shape1->set_fill(app::lamp_on);
@@ -297,10 +298,9 @@ void TForm1::port_lost(const QString &reason)
 
 void TForm1::FormClose()
 {
-    serial::ComPort &port = serial::port_handle();
-    if (port.is_open()) {
+    if (port_.is_open()) {
         Timer1->stop();
-        serial::close_port();
+        port_.close();
     }
     // The simulated board goes with the window it stood in for; the port is closed first, so the
     // line never hangs up under an open port.
@@ -327,11 +327,6 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     FormClose();
     event->accept();
-}
-
-serial::ByteLink &TForm1::link() const
-{
-    return serial::port_handle();
 }
 
 void TForm1::Timer1Timer()

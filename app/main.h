@@ -10,7 +10,9 @@
 #pragma once
 
 #include "app/command_line.h"
-#include "serial/byte_link.h"
+#include "device/device_store.h"
+#include "image/save_actions.h"
+#include "serial/comport.h"
 #include "terminal/screen.h"
 
 #include <QWidget>
@@ -40,10 +42,6 @@ class MemMapView;
 class SetpointView;
 } // namespace device
 
-namespace image {
-class SavePrompts;
-} // namespace image
-
 namespace odt {
 class TransferEngine;
 } // namespace odt
@@ -67,16 +65,18 @@ public:
     // Puts the board's bytes on the screen and redraws it once.
     void put_to_screen(const std::uint8_t *bytes, int count);
 
-    // The board's console line, whatever stands for it.
-    serial::ByteLink &link() const;
+    // The board's console line.
+    serial::ComPort &link() { return port_; }
+    // What was read from the board.
+    const device::DeviceStore &store() const { return store_; }
 
     // Started with "-f": saving one bank to a file is offered (menu item N3).
     bool bank_file_enabled() const { return options_.bank_file; }
 
     const terminal::Screen &terminal_screen() const { return screen_; }
 
-    // The transfer engine that the ticks drive, over the program's port and store.
-    odt::TransferEngine &engine() const { return *engine_; }
+    // The transfer engine that the ticks drive, over the window's port and store.
+    const odt::TransferEngine &engine() const { return *engine_; }
 
     // The file name dialog, the overwrite question and the failure report of
     // both saves: the real dialogs unless a test answers them.
@@ -105,6 +105,7 @@ public slots:
     void Panel3Resize();
     void SpeedButton3Click();
     void N3Click(int tag);
+    void select_configuration(int index);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -125,6 +126,9 @@ private:
 
     app::CommandLine options_;
     terminal::Screen screen_;
+    serial::ComPort port_;
+    device::DeviceStore store_;
+    image::DialogPrompts dialog_prompts_;
     std::unique_ptr<app::WindowTransferView> transfer_view_;
     std::unique_ptr<odt::TransferEngine> engine_;
     // The simulated board of "--sim", stopped when the window closes.

@@ -48,7 +48,7 @@ void WindowTransferView::set_default_cursor()
 
 void WindowTransferView::refresh_map()
 {
-    form_.TabSheet1->show_mem_config(form_.TabSheet1->selected_configuration());
+    form_.TabSheet1->refresh();
 }
 
 void WindowTransferView::refresh_setpoints()

@@ -104,10 +104,9 @@ RunResult read_all(odt::TransferEngine &engine, const std::function<bool()> &wai
 }
 
 // Why the chips of the map are not what the board holds, or an empty string.
-std::string check_chips(const device::MemMapTags &tags)
+std::string check_chips(const device::MemMapTags &tags, const device::DeviceStore &store)
 {
     static const std::vector<std::uint8_t> rom = sim::synthetic_rom();
-    const auto &store = device::device_store();
     int chips = 0;
     for (const std::int32_t tag : tags) {
         if (tag == 0)
@@ -125,8 +124,8 @@ std::string check_chips(const device::MemMapTags &tags)
 }
 
 // Runs read-alls in the benchmark's loop and reports them in its counters.
-void measure(benchmark::State &state, odt::TransferEngine &engine, BoxCountingView &view,
-    const std::function<bool()> &wait_answer)
+void measure(benchmark::State &state, odt::TransferEngine &engine, const device::DeviceStore &store,
+    const BoxCountingView &view, const std::function<bool()> &wait_answer)
 {
     double seconds = 0;
     RunResult last;
@@ -138,7 +137,7 @@ void measure(benchmark::State &state, odt::TransferEngine &engine, BoxCountingVi
             state.SkipWithError("the board did not answer in time");
             return;
         }
-        if (const std::string fault = check_chips(engine.cell_tags()); !fault.empty()) {
+        if (const std::string fault = check_chips(engine.cell_tags(), store); !fault.empty()) {
             state.SkipWithError(fault.c_str());
             return;
         }
@@ -167,19 +166,20 @@ void BM_ReadAllConfig13ThroughPty(benchmark::State &state)
         state.SkipWithError(host.error().c_str());
         return;
     }
-    serial::ComPort &port = serial::port_handle();
-    if (!serial::open_port(QString::fromStdString(path), 9600)) {
+    serial::ComPort port;
+    if (!port.open(QString::fromStdString(path), 9600)) {
         state.SkipWithError(port.error_string().toStdString().c_str());
         return;
     }
     BoxCountingView view;
-    odt::TransferEngine engine(port, view, device::device_store());
+    device::DeviceStore store;
+    odt::TransferEngine engine(port, view, store);
     engine.select_configuration(config_index);
     // Whatever the board said on switching on is out of the way first.
     while (port.wait_for_bytes(1, 20))
         engine.tick();
-    measure(state, engine, view, [&port] { return port.wait_for_bytes(1, answer_ms); });
-    serial::close_port();
+    measure(state, engine, store, view, [&port] { return port.wait_for_bytes(1, answer_ms); });
+    port.close();
 }
 BENCHMARK(BM_ReadAllConfig13ThroughPty)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -219,10 +219,11 @@ void BM_ReadAllConfig13InProcess(benchmark::State &state)
     sim::BoardDriver board(config_13());
     InProcessLink link(board);
     BoxCountingView view;
-    odt::TransferEngine engine(link, view, device::device_store());
+    device::DeviceStore store;
+    odt::TransferEngine engine(link, view, store);
     engine.select_configuration(config_index);
     // The board's answers are all there by the time the engine reads.
-    measure(state, engine, view, [] { return true; });
+    measure(state, engine, store, view, [] { return true; });
 }
 BENCHMARK(BM_ReadAllConfig13InProcess)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,5 @@
 #include "device/mem_map_view.h"
 
-#include "device/device_store.h"
 #include "device/mem_cell.h"
 #include "device/mem_config.h"
 
@@ -76,8 +75,9 @@ void apply_look(MemCell &cell, const CellLook &look)
 
 } // namespace
 
-MemMapView::MemMapView(QWidget *parent)
+MemMapView::MemMapView(const DeviceStore &store, QWidget *parent)
     : QWidget(parent)
+    , store_(store)
 {
     build_configuration_row();
     build_map_panel();
@@ -97,7 +97,7 @@ void MemMapView::build_configuration_row()
     for (int i = 0; i < config_count; ++i)
         configuration_chooser_->addItem(QString::number(i + 1));
     configuration_chooser_->setGeometry(204, 7, 51, 21);
-    connect(configuration_chooser_, &QComboBox::activated, this, &MemMapView::select_configuration);
+    connect(configuration_chooser_, &QComboBox::activated, this, &MemMapView::configuration_selected);
 
     read_all_button_ = new QToolButton(this);
     read_all_button_->setObjectName(QStringLiteral("read_all_button"));
@@ -153,10 +153,16 @@ void MemMapView::build_cell_menu()
     save_bank_action_->setVisible(false);
 }
 
-void MemMapView::show_mem_config(int index)
+void MemMapView::show_configuration(int index)
 {
-    const DeviceStore &store = device_store();
-    const MemMapLooks looks = mem_map_looks(index, store.rom_loaded, store.rom_checksum);
+    configuration_chooser_->setCurrentIndex(index);
+    refresh();
+}
+
+void MemMapView::refresh()
+{
+    const MemMapLooks looks
+        = mem_map_looks(configuration_chooser_->currentIndex(), store_.rom_loaded, store_.rom_checksum);
     for (int slot = 0; slot < map_slots; ++slot) {
         if (cells_[slot])
             apply_look(*cells_[slot], looks[slot]);
@@ -168,32 +174,9 @@ int MemMapView::selected_configuration() const
     return configuration_chooser_->currentIndex();
 }
 
-std::int32_t MemMapView::slot_tag(int slot) const
-{
-    return cells_[slot] ? cells_[slot]->tag() : 0;
-}
-
-MemMapTags MemMapView::cell_tags() const
-{
-    MemMapTags tags{};
-    for (int slot = 0; slot < map_slots; ++slot)
-        tags[slot] = slot_tag(slot);
-    return tags;
-}
-
 void MemMapView::set_bank_file_item_visible(bool visible)
 {
     save_bank_action_->setVisible(visible);
-}
-
-void MemMapView::select_configuration()
-{
-    const int index = configuration_chooser_->currentIndex();
-    DeviceStore &store = device_store();
-    store.image_header[0] = static_cast<std::uint16_t>(index);
-    store.reset_rom_state();
-    show_mem_config(index);
-    emit configuration_selected(index);
 }
 
 // The menu's items carry the cell's tag; only a ROM cell, the one kind with a tag, opens it.

@@ -21,8 +21,9 @@ QLabel *soft_box(QWidget *parent, const QString &text, const QRect &geometry)
 
 } // namespace
 
-SetpointView::SetpointView(QWidget *parent)
+SetpointView::SetpointView(const DeviceStore &store, QWidget *parent)
     : QWidget(parent)
+    , store_(store)
 {
     read_low_button_ = add_button(QStringLiteral("read_low_half_button"),
         QStringLiteral("Считать содержимое блока уставок 173000-173016"), 7, SetpointHalf::low);
@@ -67,9 +68,8 @@ void SetpointView::add_row(int k)
 
 void SetpointView::refresh()
 {
-    const DeviceStore &store = device_store();
     for (int k = 0; k < setpoint_words; ++k)
-        fields_[k]->setText(oct_str(store.setpoint_word(k)));
+        fields_[k]->setText(oct_str(store_.setpoint_word(k)));
 }
 
 void SetpointView::showEvent(QShowEvent *event)

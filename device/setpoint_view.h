@@ -1,9 +1,10 @@
 // The content of the tab page "Блок уставок": the two read buttons and the 16 words of
 // the setpoint block at 173000-173036 in octal.
 //
-// refresh() rewrites every field from the store; it runs whenever the page is shown, and
-// the transfer engine has it run when a setpoint capture is complete. The window connects
-// setpoint_read_requested(half), emitted by the button of that half.
+// It shows the device store and changes nothing. refresh() rewrites every field from the
+// store; it runs whenever the page is shown, and the transfer engine has it run when a
+// setpoint capture is complete. The window connects setpoint_read_requested(half), emitted
+// by the button of that half.
 #pragma once
 
 #include "device/device_store.h"
@@ -21,7 +22,7 @@ namespace device {
 class SetpointView : public QWidget {
     Q_OBJECT
 public:
-    explicit SetpointView(QWidget *parent = nullptr);
+    explicit SetpointView(const DeviceStore &store, QWidget *parent = nullptr);
 
     // The field that shows word k (0-15) of setpoint_block; its tag property is k.
     QLineEdit *field(int k) const { return fields_[k]; }
@@ -45,6 +46,7 @@ private:
     QToolButton *add_button(const QString &name, const QString &caption, int y, SetpointHalf half);
     void add_row(int k);
 
+    const DeviceStore &store_;
     QToolButton *read_low_button_ = nullptr;
     QToolButton *read_high_button_ = nullptr;
     std::array<QLabel *, setpoint_words> labels_{};

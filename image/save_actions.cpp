@@ -150,12 +150,6 @@ void DialogPrompts::report_failure(QWidget *parent, const FileStatus &status)
     make_failure_report(parent, status)->exec();
 }
 
-SavePrompts &dialog_prompts()
-{
-    static DialogPrompts prompts;
-    return prompts;
-}
-
 QIcon floppy_icon()
 {
     QIcon icon;

@@ -32,7 +32,8 @@ public:
     virtual void report_failure(QWidget *parent, const FileStatus &status) = 0;
 };
 
-// The real dialogs. The save dialog opens where the last save left it, as one dialog serving both saves.
+// The real dialogs. The save dialog opens where the last save left it: the window keeps one set
+// for both saves.
 class DialogPrompts : public SavePrompts {
 public:
     QString choose_file(QWidget *parent) override;
@@ -43,19 +44,15 @@ private:
     QString last_file_;
 };
 
-// The program's one set of real dialogs, shared by both saves.
-SavePrompts &dialog_prompts();
-
 enum class SaveOutcome { saved, cancelled, failed };
 
 // Saves the full image file of store; sets header words 16 and 255 in it.
-SaveOutcome save_full_image_as(
-    QWidget *parent, device::DeviceStore &store, SavePrompts &prompts = dialog_prompts());
+SaveOutcome save_full_image_as(QWidget *parent, device::DeviceStore &store, SavePrompts &prompts);
 
 // Saves the raw bank file of chip (tag AND 0xF). The window calls it only for a tag that a present
 // memory map cell carries.
 SaveOutcome save_bank_file_as(
-    QWidget *parent, const device::DeviceStore &store, int tag, SavePrompts &prompts = dialog_prompts());
+    QWidget *parent, const device::DeviceStore &store, int tag, SavePrompts &prompts);
 
 // The dialogs themselves, unopened: "bin" as default extension, the filter "Двоичный файл (*.bin)",
 // and no overwrite question of Qt's own, since the save asks its own.

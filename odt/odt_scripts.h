@@ -1,7 +1,7 @@
 // The keystrokes that the tool types into the board's console ODT, one byte per
 // poll tick, to load R1 and R4, select a page, deposit a small program at
-// 000200 and start it. There is one set of scripts for the whole run:
-// odt_scripts(). Four of them are patched in place before every transfer.
+// 000200 and start it. The transfer engine owns its set of scripts; four of
+// them are patched in place before every transfer.
 //
 // A script is a NUL-terminated string of 16-bit characters. A backslash stands
 // for the console's carriage return and goes out as 0x8D (CR with bit 7 set);
@@ -47,9 +47,6 @@ struct OdtScripts {
     // checksum loop two more ticks to finish.
     static constexpr char16_t show_r0_cmd[] = u"\\  R0/\\";
 };
-
-// The scripts of the program.
-OdtScripts &odt_scripts();
 
 // The byte that goes to the board for a script character.
 constexpr std::uint8_t script_byte(char16_t c)

@@ -344,6 +344,7 @@ void tst_image_save::real_dialogs_ask_once_and_keep_the_old_file_on_cancel()
     const QByteArray old("old");
     write_old_file(path, old);
     device::DeviceStore store;
+    image::DialogPrompts prompts;
 
     auto choose = [&](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
@@ -362,14 +363,14 @@ void tst_image_save::real_dialogs_ask_once_and_keep_the_old_file_on_cancel()
 
     {
         ModalScript script({choose, press(Qt::Key_Escape)});
-        QCOMPARE(image::save_full_image_as(nullptr, store), image::SaveOutcome::cancelled);
+        QCOMPARE(image::save_full_image_as(nullptr, store, prompts), image::SaveOutcome::cancelled);
         QCOMPARE(script.seen.size(), 2);
         QCOMPARE(script.seen.last(), QStringLiteral("Предупреждение"));
         QCOMPARE(read_all(path), old);
     }
     {
         ModalScript script({choose, press(Qt::Key_Return)});
-        QCOMPARE(image::save_full_image_as(nullptr, store), image::SaveOutcome::saved);
+        QCOMPARE(image::save_full_image_as(nullptr, store, prompts), image::SaveOutcome::saved);
         QCOMPARE(script.seen.size(), 2);
         QCOMPARE(read_all(path).size(), 24275);
     }

@@ -94,7 +94,7 @@ void tst_main_window::layout_at_start()
     QCOMPARE(form.TabSheet1->save_bank_action()->text(), QStringLiteral("Сохранить содержимое банка в файл"));
     // Configuration "1" is drawn over a reset store: chip 0 at bank 2 page 0, blue and unread.
     QCOMPARE(form.TabSheet1->selected_configuration(), 0);
-    QCOMPARE(form.TabSheet1->slot_tag(device::slot_of(2, 0)), 512);
+    QCOMPARE(form.TabSheet1->cell(device::slot_of(2, 0))->tag(), 512);
     QCOMPARE(form.TabSheet1->cell(device::slot_of(2, 0))->cell_text(), QStringLiteral("ППЗУ\n\r177777"));
     for (int i = 0; i < terminal::screen_lines; ++i)
         QCOMPARE(screen_line(form, i), QString());

@@ -18,8 +18,9 @@ private slots:
     void cleanup();
     void layout_of_the_tab_page();
     void start_up_cells();
-    void selecting_configuration_21_blanks_cells();
-    void selection_discards_read_chips();
+    void showing_configuration_21_blanks_cells();
+    void cells_follow_the_store();
+    void choosing_a_configuration_only_asks_for_it();
     void clicks_without_rom_leave_item_tags_0_data();
     void clicks_without_rom_leave_item_tags_0();
     void click_on_rom_cell_opens_menu_with_its_tag();
@@ -34,24 +35,27 @@ private:
         return {view->read_bank_action()->data().toInt(), view->board_checksum_action()->data().toInt(),
             view->save_bank_action()->data().toInt()};
     }
-    void select(int index)
+    // The tags the cells carry, 0 where no cell sits.
+    MemMapTags tags_of_cells() const
     {
-        view->configuration_chooser()->setCurrentIndex(index);
-        emit view->configuration_chooser()->activated(index);
+        MemMapTags tags{};
+        for (int slot = 0; slot < map_slots; ++slot)
+            tags[slot] = view->cell(slot) ? view->cell(slot)->tag() : 0;
+        return tags;
     }
 
+    DeviceStore store;
     MemMapView *view = nullptr;
 };
 
 // As the window starts: fresh store, configuration "1" drawn.
 void tst_mem_map_view::init()
 {
-    device_store().reset_rom_state();
-    device_store().image_header.fill(0);
-    view = new MemMapView;
+    store = DeviceStore();
+    view = new MemMapView(store);
     view->resize(480, 440);
     view->show();
-    view->show_mem_config(0);
+    view->show_configuration(0);
 }
 
 void tst_mem_map_view::cleanup()
@@ -119,10 +123,11 @@ void tst_mem_map_view::start_up_cells()
     QCOMPARE(cell(2, 1)->cell_text(), QString());
 }
 
-// The widget test of the bank-crossing runs: selected as the operator does it.
-void tst_mem_map_view::selecting_configuration_21_blanks_cells()
+// The widget test of the bank-crossing runs.
+void tst_mem_map_view::showing_configuration_21_blanks_cells()
 {
-    select(20);
+    view->show_configuration(20);
+    QCOMPARE(view->configuration_chooser()->currentText(), QStringLiteral("21"));
 
     for (const char *name : {"cell_bank5_page0", "cell_bank5_page1", "cell_bank5_page2", "cell_bank5_page7",
              "cell_bank6_page0", "cell_bank6_page1", "cell_bank6_page2"}) {
@@ -136,40 +141,38 @@ void tst_mem_map_view::selecting_configuration_21_blanks_cells()
     QCOMPARE(cell(5, 6)->tag(), cell_tag(4, 5, 6));
     QVERIFY(cell(5, 6)->tiled());
     QCOMPARE(cell(4, 0)->cell_text(), QStringLiteral("ОЗУ"));
-    QCOMPARE(view->cell_tags(), mem_map_tags(20));
+    QCOMPARE(tags_of_cells(), mem_map_tags(20));
 }
 
-void tst_mem_map_view::selection_discards_read_chips()
+void tst_mem_map_view::cells_follow_the_store()
 {
-    DeviceStore &store = device_store();
     store.rom_loaded[0] = 1;
     store.rom_checksum[0] = 0x1E02;
-    store.chip(0)[0] = 0x12;
-    store.setpoint_block[10] = 0x34;
-    view->show_mem_config(view->selected_configuration());
+    view->refresh();
     QCOMPARE(cell(2, 0)->cell_text(), QStringLiteral("ППЗУ\n\r17002"));
     QCOMPARE(cell(2, 0)->palette().color(QPalette::WindowText), QColor(0, 128, 0));
 
-    // By the time the window hears of the selection, the map already shows the new configuration.
-    QSignalSpy selected(view, &MemMapView::configuration_selected);
-    bool redrawn_before_signal = false;
-    connect(view, &MemMapView::configuration_selected, this,
-        [&] { redrawn_before_signal = view->slot_tag(slot_of(2, 0)) == 0; });
-    select(4);
-    QCOMPARE(selected.count(), 1);
-    QCOMPARE(selected.at(0).at(0).toInt(), 4);
-    QVERIFY(redrawn_before_signal);
-    QCOMPARE(store.image_header[0], std::uint16_t{4});
-    QCOMPARE(store.rom_loaded[0], std::uint8_t{0});
-    QCOMPARE(store.chip(0)[0], std::uint8_t{0xFF});
-    QCOMPARE(store.setpoint_block[10], std::uint8_t{0x34});
-
-    // Back to "1": every ROM cell blue again with the reset checksum.
-    select(0);
+    // Forgotten chips: every ROM cell blue again with the reset checksum.
+    store.reset_rom_state();
+    view->refresh();
     QCOMPARE(cell(2, 0)->cell_text(), QStringLiteral("ППЗУ\n\r177777"));
     QCOMPARE(cell(2, 0)->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+}
+
+// The chooser tells the window; the store and the drawing wait for it.
+void tst_mem_map_view::choosing_a_configuration_only_asks_for_it()
+{
+    store.rom_loaded[0] = 1;
+    view->refresh();
+    QSignalSpy selected(view, &MemMapView::configuration_selected);
+    view->configuration_chooser()->setCurrentIndex(4);
+    emit view->configuration_chooser()->activated(4);
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(selected.at(0).at(0).toInt(), 4);
+    QCOMPARE(store.rom_loaded[0], std::uint8_t{1});
     QCOMPARE(store.image_header[0], std::uint16_t{0});
-    store.setpoint_block.fill(0);
+    QCOMPARE(cell(2, 0)->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    QCOMPARE(cell(2, 0)->tag(), cell_tag(0, 2, 0));
 }
 
 void tst_mem_map_view::clicks_without_rom_leave_item_tags_0_data()
@@ -208,7 +211,7 @@ void tst_mem_map_view::click_on_rom_cell_opens_menu_with_its_tag()
 
 void tst_mem_map_view::configuration_17_opens_no_menu()
 {
-    select(16);
+    view->show_configuration(16);
     for (int slot = 0; slot < map_slots; ++slot) {
         MemCell *c = view->cell(slot);
         if (!c)
@@ -216,7 +219,7 @@ void tst_mem_map_view::configuration_17_opens_no_menu()
         QTest::mouseClick(c, Qt::LeftButton);
         QVERIFY2(!view->cell_menu()->isVisible(), qPrintable(c->objectName()));
     }
-    QCOMPARE(first_tagged_slot(view->cell_tags(), 0), -1);
+    QCOMPARE(first_tagged_slot(tags_of_cells(), 0), -1);
     for (int bank = 1; bank <= 6; ++bank)
         QCOMPARE(cell(bank, 0)->cell_text(), QStringLiteral("ОЗУ"));
 }

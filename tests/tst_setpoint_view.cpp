@@ -10,26 +10,25 @@
 
 using namespace device;
 
-namespace {
-
-void set_word(int k, std::uint16_t value)
-{
-    device_store().setpoint_block[2 * k] = static_cast<std::uint8_t>(value & 0xFF);
-    device_store().setpoint_block[2 * k + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-} // namespace
-
 class tst_setpoint_view : public QObject {
     Q_OBJECT
 private slots:
-    void init() { device_store().setpoint_block.fill(0); }
+    void init() { store = DeviceStore(); }
     void rows_data();
     void rows();
     void buttons_and_headers();
     void fields_read_0_before_any_read();
     void fields_follow_the_store();
     void showing_the_page_refreshes_it();
+
+private:
+    void set_word(int k, std::uint16_t value)
+    {
+        store.setpoint_block[2 * k] = static_cast<std::uint8_t>(value & 0xFF);
+        store.setpoint_block[2 * k + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
+
+    DeviceStore store;
 };
 
 void tst_setpoint_view::rows_data()
@@ -52,7 +51,7 @@ void tst_setpoint_view::rows()
     QFETCH(QString, address);
     QFETCH(QString, field);
     QFETCH(QString, label);
-    SetpointView view;
+    SetpointView view(store);
 
     QLineEdit *edit = view.findChild<QLineEdit *>(field);
     QVERIFY(edit);
@@ -71,7 +70,7 @@ void tst_setpoint_view::rows()
 
 void tst_setpoint_view::buttons_and_headers()
 {
-    SetpointView view;
+    SetpointView view(store);
     QCOMPARE(view.read_button(SetpointHalf::low)->text(),
         QStringLiteral("Считать содержимое блока уставок 173000-173016"));
     QCOMPARE(view.read_button(SetpointHalf::low)->geometry(), QRect(29, 7, 308, 26));
@@ -98,7 +97,7 @@ void tst_setpoint_view::buttons_and_headers()
 
 void tst_setpoint_view::fields_read_0_before_any_read()
 {
-    SetpointView view;
+    SetpointView view(store);
     for (int k = 0; k < 16; ++k)
         QCOMPARE(view.field(k)->text(), QStringLiteral("0"));
     view.refresh();
@@ -108,7 +107,7 @@ void tst_setpoint_view::fields_read_0_before_any_read()
 
 void tst_setpoint_view::fields_follow_the_store()
 {
-    SetpointView view;
+    SetpointView view(store);
     for (int k = 0; k < 8; ++k)
         set_word(k, static_cast<std::uint16_t>(k + 1));
     set_word(5, 0xF600);
@@ -136,7 +135,7 @@ void tst_setpoint_view::showing_the_page_refreshes_it()
 {
     QTabWidget tabs;
     tabs.addTab(new QWidget, QStringLiteral("Математическое обеспечение"));
-    auto *view = new SetpointView;
+    auto *view = new SetpointView(store);
     tabs.addTab(view, QStringLiteral("Блок уставок"));
     tabs.show();
     set_word(5, 0173012);

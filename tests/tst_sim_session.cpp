@@ -98,10 +98,18 @@ struct SimRig {
     // The window goes first, closing its port while the board is still there.
     ~SimRig() { form.reset(); }
 
-    odt::TransferEngine &engine() const { return form->engine(); }
+    const odt::TransferEngine &engine() const { return form->engine(); }
+    const device::DeviceStore &store() const { return form->store(); }
     device::MemMapView &map() const { return *form->TabSheet1; }
     device::MemCell &cell(int slot) const { return *map().cell(slot); }
-    serial::ComPort &port() const { return serial::port_handle(); }
+
+    // As the operator picks a configuration in the chooser.
+    void choose_configuration(int index) const
+    {
+        map().configuration_chooser()->setCurrentIndex(index);
+        emit map().configuration_chooser()->activated(index);
+    }
+    serial::ComPort &port() const { return form->link(); }
 
     // One poll tick; false when an answer that must come did not.
     bool tick(bool wait_for_answer)
@@ -147,12 +155,12 @@ struct SimRig {
     {
         std::vector<int> rom_cells;
         for (int slot = 0; slot < device::map_slots; ++slot) {
-            if (map().slot_tag(slot) != 0)
+            if (engine().cell_tags()[slot] != 0)
                 rom_cells.push_back(slot);
         }
         return rom_cells;
     }
-    int chip_at(int slot) const { return device::tag_chip(map().slot_tag(slot)); }
+    int chip_at(int slot) const { return device::tag_chip(engine().cell_tags()[slot]); }
 
     // A click on the ROM cell, then the menu item.
     void choose(int slot, QAction *(device::MemMapView::*item)() const)
@@ -184,7 +192,7 @@ void verify_rom_cell(const SimRig &rig, int slot, std::uint16_t checksum, bool l
     const device::MemCell &cell = rig.cell(slot);
     QCOMPARE(cell.cell_text(), QStringLiteral("ППЗУ\n\r") + device::oct_str(checksum));
     QCOMPARE(cell.palette().color(QPalette::WindowText), loaded ? QColor(0, 128, 0) : QColor(0, 0, 255));
-    QCOMPARE(device::device_store().rom_loaded[rig.chip_at(slot)], std::uint8_t(loaded));
+    QCOMPARE(rig.store().rom_loaded[rig.chip_at(slot)], std::uint8_t(loaded));
 }
 
 QByteArray read_all(const QString &path)
@@ -262,10 +270,9 @@ void tst_sim_session::sim_option()
 
     // Typed by hand, a key at a time: select the page of the map's first ROM cell
     // and open the first word of its bank. The board prints the chip's word.
-    int slot = 0;
-    while (map.slot_tag(slot) == 0)
-        ++slot;
-    const std::int32_t tag = map.slot_tag(slot);
+    const int slot = device::first_tagged_slot(form->engine().cell_tags(), 0);
+    QVERIFY(slot >= 0);
+    const std::int32_t tag = map.cell(slot)->tag();
     const int bank = device::tag_bank(tag);
     const int chip = device::tag_chip(tag);
     const QByteArray keys = "\r" + QByteArray(bank <= 4 ? "177772/" : "177770/")
@@ -274,13 +281,13 @@ void tst_sim_session::sim_option()
     // a person would: the line is paced, and a key that comes while the console is
     // still printing waits in the receiver, where the next one would overwrite it.
     // Whatever the board said before the window looked is out of the way first.
-    while (serial::port_handle().wait_for_bytes(1, 20))
+    while (form->link().wait_for_bytes(1, 20))
         form->Timer1Timer();
     for (const char key : keys) {
         form->link().write_byte(static_cast<std::uint8_t>(key == '\r' ? 0x8D : key));
         // CR: CR LF "@"; "/": the echo, six digits and a blank; anything else: its echo.
         const int answer = key == '\r' ? 3 : key == '/' ? 8 : 1;
-        QVERIFY(serial::port_handle().wait_for_bytes(answer, answer_ms));
+        QVERIFY(form->link().wait_for_bytes(answer, answer_ms));
         form->Timer1Timer();
     }
     const auto word = static_cast<std::uint16_t>(synthetic_chip(chip)[0] | synthetic_chip(chip)[1] << 8);
@@ -306,15 +313,14 @@ void tst_sim_session::reads_and_saves_a_configuration()
     QFETCH(int, chips);
     SimRig rig(unpaced_board(config_index));
     QCOMPARE(rig.panel(0), QStringLiteral("Порт открыт"));
-    rig.map().configuration_chooser()->setCurrentIndex(config_index);
-    rig.map().select_configuration();
+    rig.choose_configuration(config_index);
     const std::vector<int> rom_cells = rig.rom_slots();
     QCOMPARE(int(rom_cells.size()), chips);
 
     // All the software.
     rig.map().read_all_button()->click();
     QVERIFY(QGuiApplication::overrideCursor());
-    const auto &store = device::device_store();
+    const auto &store = rig.store();
     QVERIFY(rig.run_until([&] {
         return rig.idle() && std::all_of(rom_cells.begin(), rom_cells.end(), [&](int s) {
             return store.rom_loaded[rig.chip_at(s)] == 1;
@@ -325,7 +331,7 @@ void tst_sim_session::reads_and_saves_a_configuration()
         QVERIFY2(same_bytes(store.chip(chip), synthetic_chip(chip)), qPrintable(QString::number(chip)));
         verify_rom_cell(rig, slot, device::bank_checksum(synthetic_chip(chip)), true);
     }
-    QCOMPARE(rig.panel(1), odt::bank_page_text(rig.map().slot_tag(rom_cells.back())));
+    QCOMPARE(rig.panel(1), odt::bank_page_text(rig.engine().cell_tags()[rom_cells.back()]));
     QCOMPARE(rig.panel(2), QString());
 
     // Both halves of the setpoint block.
@@ -403,7 +409,7 @@ void tst_sim_session::silent_board_ends_the_run()
     QVERIFY(rig.idle());
     QCOMPARE(rig.panel(2), QString());
 
-    const auto &store = device::device_store();
+    const auto &store = rig.store();
     verify_rom_cell(rig, rom_cells[0], device::bank_checksum(synthetic_chip(first)), true);
     verify_rom_cell(rig, rom_cells[1], 0xFFFF, false);
     QVERIFY(same_bytes(store.chip(second).first(silent_at), synthetic_chip(second).first(silent_at)));
@@ -425,7 +431,7 @@ void tst_sim_session::line_noise_shows_in_the_checksums()
     SimRig rig(unpaced_board(0, faults));
     const int slot = rig.rom_slots()[0];
     const int chip = rig.chip_at(slot);
-    const auto &store = device::device_store();
+    const auto &store = rig.store();
 
     rig.choose(slot, &device::MemMapView::read_bank_action);
     QVERIFY(rig.run_until([&] { return rig.idle() && store.rom_loaded[chip] == 1; }));

@@ -54,9 +54,8 @@ std::uint16_t checksum_of(const QByteArray &bytes)
         {reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
 }
 
-QByteArray chip_in_store(int chip)
+QByteArray bytes_of(std::span<const std::uint8_t> span)
 {
-    const auto span = device::device_store().chip(chip);
     return QByteArray(reinterpret_cast<const char *>(span.data()), static_cast<int>(span.size()));
 }
 
@@ -83,9 +82,18 @@ struct BoardRig {
         form->Timer1->stop();
     }
 
-    odt::TransferEngine &engine() const { return form->engine(); }
+    const odt::TransferEngine &engine() const { return form->engine(); }
+    const device::DeviceStore &store() const { return form->store(); }
+    QByteArray chip_in_store(int chip) const { return bytes_of(store().chip(chip)); }
     device::MemMapView &map() const { return *form->TabSheet1; }
     device::MemCell &cell(int slot) const { return *map().cell(slot); }
+
+    // As the operator picks a configuration in the chooser.
+    void choose_configuration(int index) const
+    {
+        map().configuration_chooser()->setCurrentIndex(index);
+        emit map().configuration_chooser()->activated(index);
+    }
 
     // One poll tick. First the board takes what the tool typed so far and the
     // tool's port is given at most one tick's read of the board's answer.
@@ -101,7 +109,7 @@ struct BoardRig {
                 board.out.pop_front();
             }
             line.write(bytes);
-            if (!serial::port_handle().wait_for_bytes(n, 5000))
+            if (!form->link().wait_for_bytes(n, 5000))
                 return false;
         }
         form->Timer1Timer();
@@ -140,7 +148,7 @@ void verify_rom_cell(const BoardRig &rig, const Chip &c, std::uint16_t checksum,
     QCOMPARE(cell.tag(), device::cell_tag(c.chip, c.bank, c.page));
     QCOMPARE(cell.cell_text(), QStringLiteral("ППЗУ\n\r") + device::oct_str(checksum));
     QCOMPARE(cell.palette().color(QPalette::WindowText), loaded ? QColor(0, 128, 0) : QColor(0, 0, 255));
-    QCOMPARE(device::device_store().rom_loaded[c.chip], std::uint8_t(loaded));
+    QCOMPARE(rig.store().rom_loaded[c.chip], std::uint8_t(loaded));
 }
 
 // The save questions, answered by the test.
@@ -204,8 +212,8 @@ void tst_window_transfer::reads_the_board_through_the_port()
     rig.choose(bank3.slot(), &device::MemMapView::read_bank_action);
     QVERIFY(wait_cursor_on());
     QCOMPARE(rig.form->StatusBar1->text(1), QStringLiteral("Банк 3 Страница 0"));
-    QVERIFY(rig.run_until([&] { return rig.idle() && device::device_store().rom_loaded[1]; }));
-    QCOMPARE(chip_in_store(1), bank3.board_bytes());
+    QVERIFY(rig.run_until([&] { return rig.idle() && rig.store().rom_loaded[1]; }));
+    QCOMPARE(rig.chip_in_store(1), bank3.board_bytes());
     verify_rom_cell(rig, bank3, checksum_of(bank3.board_bytes()), true);
     QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(rig.form->StatusBar1->text(2), QString());
@@ -216,11 +224,11 @@ void tst_window_transfer::reads_the_board_through_the_port()
     rig.map().read_all_button()->click();
     QVERIFY(wait_cursor_on());
     QVERIFY(rig.run_until([&] {
-        const auto &loaded = device::device_store().rom_loaded;
+        const auto &loaded = rig.store().rom_loaded;
         return rig.idle() && std::all_of(loaded.begin(), loaded.begin() + 6, [](auto f) { return f == 1; });
     }));
     for (const Chip &c : config_1_chips) {
-        QCOMPARE(chip_in_store(c.chip), c.board_bytes());
+        QCOMPARE(rig.chip_in_store(c.chip), c.board_bytes());
         verify_rom_cell(rig, c, checksum_of(c.board_bytes()), true);
     }
     QVERIFY(!QGuiApplication::overrideCursor());
@@ -237,7 +245,7 @@ void tst_window_transfer::reads_the_board_through_the_port()
         const int addr = 0173000 + 2 * k;
         const auto word = static_cast<std::uint16_t>(odt_test::board_memory(addr, rig.board.page_hi)
             | odt_test::board_memory(addr + 1, rig.board.page_hi) << 8);
-        QCOMPARE(device::device_store().setpoint_word(k), word);
+        QCOMPARE(rig.store().setpoint_word(k), word);
         QCOMPARE(rig.form->TabSheet2->field(k)->text(), device::oct_str(word));
     }
 
@@ -305,7 +313,7 @@ void tst_window_transfer::silent_board_times_out_with_a_box()
     QVERIFY(rig.idle());
     // The chip stays unread, with its old checksum; what came is kept.
     verify_rom_cell(rig, bank3, 0xFFFF, false);
-    QCOMPARE(chip_in_store(1).left(300), bank3.board_bytes().left(300));
+    QCOMPARE(rig.chip_in_store(1).left(300), bank3.board_bytes().left(300));
 }
 
 void tst_window_transfer::selecting_a_configuration_ends_a_capture()
@@ -319,8 +327,7 @@ void tst_window_transfer::selecting_a_configuration_ends_a_capture()
 
     // The same configuration again: the redrawn map puts chip 1 back in the same slot, where
     // the read would otherwise go on filling it.
-    rig.map().configuration_chooser()->setCurrentIndex(0);
-    rig.map().select_configuration();
+    rig.choose_configuration(0);
     QVERIFY(rig.idle());
     QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(rig.form->StatusBar1->text(2), QString());
@@ -329,8 +336,8 @@ void tst_window_transfer::selecting_a_configuration_ends_a_capture()
     QVERIFY(rig.run_until([&] { return rig.board.out.empty(); }));
     QCOMPARE(rig.form->terminal_screen().line(15), QStringLiteral("*"));
     QVERIFY(rig.tick());
-    QCOMPARE(chip_in_store(1), QByteArray(device::chip_size, char(0xFF)));
-    const auto &loaded = device::device_store().rom_loaded;
+    QCOMPARE(rig.chip_in_store(1), QByteArray(device::chip_size, char(0xFF)));
+    const auto &loaded = rig.store().rom_loaded;
     QVERIFY(std::all_of(loaded.begin(), loaded.end(), [](auto f) { return f == 0; }));
     verify_rom_cell(rig, bank3, 0xFFFF, false);
     QVERIFY(rig.idle());
@@ -345,7 +352,7 @@ void tst_window_transfer::saves_what_was_read()
     rig.form->set_save_prompts(prompts);
     const Chip bank3 = config_1_chips[1];
     rig.choose(bank3.slot(), &device::MemMapView::read_bank_action);
-    QVERIFY(rig.run_until([&] { return rig.idle() && device::device_store().rom_loaded[1]; }));
+    QVERIFY(rig.run_until([&] { return rig.idle() && rig.store().rom_loaded[1]; }));
 
     prompts.file_name = dir.filePath(QStringLiteral("image.bin"));
     rig.form->SpeedButton3->click();
@@ -370,8 +377,7 @@ void tst_window_transfer::saves_what_was_read()
     // A tag that no cell carries any more saves nothing: configuration "17" has no ROM.
     QTest::mouseClick(&rig.cell(bank3.slot()), Qt::LeftButton);
     rig.map().cell_menu()->hide();
-    rig.map().configuration_chooser()->setCurrentIndex(16);
-    rig.map().select_configuration();
+    rig.choose_configuration(16);
     rig.map().save_bank_action()->trigger();
     QCOMPARE(prompts.asked, 2);
 }
