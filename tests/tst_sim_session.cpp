@@ -1,11 +1,11 @@
 // The whole tool against the simulated board, as a user meets them: the board
 // runs on its own thread behind a pseudo-terminal (SimHost) and the window
 // opens that pty through its real serial code. The test is the poll timer: it
-// runs the window's Timer1Timer in a tight loop, and before a tick it waits
+// runs the window's poll_port() in a tight loop, and before a tick it waits
 // (with a deadline) only for an answer that must come: the echo of the byte the
 // last tick typed, or the data of a capture. So a read takes its protocol's
 // number of ticks and no more real time than the board needs.
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/status_bar.h"
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
@@ -83,7 +83,7 @@ struct AnsweredPrompts : image::SavePrompts {
 // The window on the simulated board's pty, with its timer stopped: the test ticks.
 struct SimRig {
     sim::SimHost host;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<app::MainWindow> window;
     bool answer_due = false;
 
     explicit SimRig(const sim::BoardOptions &board)
@@ -91,16 +91,16 @@ struct SimRig {
         const std::string path = host.start(board);
         if (path.empty())
             qFatal("the simulated board did not start: %s", host.error().c_str());
-        form = std::make_unique<TForm1>(
+        window = std::make_unique<app::MainWindow>(
             QStringList{QStringLiteral("--port"), QString::fromStdString(path)}, no_system_ports);
-        form->Timer1->stop();
+        window->poll_timer()->stop();
     }
     // The window goes first, closing its port while the board is still there.
-    ~SimRig() { form.reset(); }
+    ~SimRig() { window.reset(); }
 
-    const odt::TransferEngine &engine() const { return form->engine(); }
-    const device::DeviceStore &store() const { return form->store(); }
-    device::MemMapView &map() const { return *form->TabSheet1; }
+    const odt::TransferEngine &engine() const { return window->engine(); }
+    const device::DeviceStore &store() const { return window->store(); }
+    device::MemMapView &map() const { return *window->mem_map_view(); }
     device::MemCell &cell(int slot) const { return *map().cell(slot); }
 
     // As the operator picks a configuration in the chooser.
@@ -109,7 +109,7 @@ struct SimRig {
         map().configuration_chooser()->setCurrentIndex(index);
         emit map().configuration_chooser()->activated(index);
     }
-    serial::ComPort &port() const { return form->link(); }
+    serial::ComPort &port() const { return window->port(); }
 
     // One poll tick; false when an answer that must come did not.
     bool tick(bool wait_for_answer)
@@ -117,7 +117,7 @@ struct SimRig {
         if (wait_for_answer && !port().wait_for_bytes(1, answer_ms))
             return false;
         const SendPosition before = send_position(engine());
-        form->Timer1Timer();
+        window->poll_port();
         // The console answers every key but a blank, which it ignores without a word.
         const std::optional<std::uint8_t> typed = typed_byte(before, send_position(engine()));
         answer_due = typed && *typed != ' ';
@@ -178,13 +178,13 @@ struct SimRig {
         static const QRegularExpression printed(QStringLiteral("R0/([0-7]{6}) "));
         QRegularExpressionMatch match;
         const bool shown = run_until([&] { return idle(); }) && receive_until([&] {
-            match = printed.match(form->terminal_screen().text());
+            match = printed.match(window->terminal_screen().text());
             return match.hasMatch();
         });
         return shown ? match.captured(1).toInt(nullptr, 8) : -1;
     }
 
-    QString panel(int index) const { return form->StatusBar1->text(index); }
+    QString panel(int index) const { return window->status_bar()->text(index); }
 };
 
 void verify_rom_cell(const SimRig &rig, int slot, std::uint16_t checksum, bool loaded)
@@ -249,28 +249,29 @@ void tst_sim_session::sim_option()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, config_item);
-    auto form = std::make_unique<TForm1>(arguments, [](QStringList &list) { list.append("/dev/ttyS0"); });
-    form->Timer1->stop();
-    const QString sim_port = form->ComboBox1->itemText(0);
+    auto window
+        = std::make_unique<app::MainWindow>(arguments, [](QStringList &list) { list.append("/dev/ttyS0"); });
+    window->poll_timer()->stop();
+    const QString sim_port = window->port_chooser()->itemText(0);
     QVERIFY2(sim_port.startsWith(QStringLiteral("/dev/pts/")), qPrintable(sim_port));
-    QCOMPARE(form->ComboBox1->currentIndex(), 0);
-    QVERIFY(!form->ComboBox1->itemData(0, Qt::ToolTipRole).toString().isEmpty());
+    QCOMPARE(window->port_chooser()->currentIndex(), 0);
+    QVERIFY(!window->port_chooser()->itemData(0, Qt::ToolTipRole).toString().isEmpty());
     QStringList ports{sim_port};
     if (arguments.contains(QStringLiteral("--port")))
         ports.append(QStringLiteral("/dev/ttyVELESTRA"));
     ports.append(QStringLiteral("/dev/ttyS0"));
     for (int i = 0; i < ports.size(); ++i)
-        QCOMPARE(form->ComboBox1->itemText(i), ports[i]);
-    QCOMPARE(form->ComboBox1->count(), ports.size());
-    QCOMPARE(form->StatusBar1->text(0), QStringLiteral("Порт открыт"));
+        QCOMPARE(window->port_chooser()->itemText(i), ports[i]);
+    QCOMPARE(window->port_chooser()->count(), ports.size());
+    QCOMPARE(window->status_bar()->text(0), QStringLiteral("Порт открыт"));
 
     // The map starts with the board's configuration.
-    device::MemMapView &map = *form->TabSheet1;
+    device::MemMapView &map = *window->mem_map_view();
     QCOMPARE(map.selected_configuration(), config_item - 1);
 
     // Typed by hand, a key at a time: select the page of the map's first ROM cell
     // and open the first word of its bank. The board prints the chip's word.
-    const int slot = device::first_tagged_slot(form->engine().cell_tags(), 0);
+    const int slot = device::first_tagged_slot(window->engine().cell_tags(), 0);
     QVERIFY(slot >= 0);
     const std::int32_t tag = map.cell(slot)->tag();
     const int bank = device::tag_bank(tag);
@@ -281,21 +282,21 @@ void tst_sim_session::sim_option()
     // a person would: the line is paced, and a key that comes while the console is
     // still printing waits in the receiver, where the next one would overwrite it.
     // Whatever the board said before the window looked is out of the way first.
-    while (form->link().wait_for_bytes(1, 20))
-        form->Timer1Timer();
+    while (window->port().wait_for_bytes(1, 20))
+        window->poll_port();
     for (const char key : keys) {
-        form->link().write_byte(static_cast<std::uint8_t>(key == '\r' ? 0x8D : key));
+        window->port().write_byte(static_cast<std::uint8_t>(key == '\r' ? 0x8D : key));
         // CR: CR LF "@"; "/": the echo, six digits and a blank; anything else: its echo.
         const int answer = key == '\r' ? 3 : key == '/' ? 8 : 1;
-        QVERIFY(form->link().wait_for_bytes(answer, answer_ms));
-        form->Timer1Timer();
+        QVERIFY(window->port().wait_for_bytes(answer, answer_ms));
+        window->poll_port();
     }
     const auto word = static_cast<std::uint16_t>(synthetic_chip(chip)[0] | synthetic_chip(chip)[1] << 8);
-    QCOMPARE(form->terminal_screen().line(15),
+    QCOMPARE(window->terminal_screen().line(15),
         "*" + QString::number(bank * 020000, 8) + "/" + QStringLiteral("%1 ").arg(word, 6, 8, QChar('0')));
 
     // Closing the window stops the board: its pseudo-terminal is gone.
-    form->close();
+    window->close();
     QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(sim_port); }, answer_ms));
 }
 
@@ -335,20 +336,20 @@ void tst_sim_session::reads_and_saves_a_configuration()
     QCOMPARE(rig.panel(2), QString());
 
     // Both halves of the setpoint block.
-    rig.form->PageControl1->setCurrentIndex(1);
-    rig.form->TabSheet2->read_button(device::SetpointHalf::low)->click();
+    rig.window->tool_tabs()->setCurrentIndex(1);
+    rig.window->setpoint_view()->read_button(device::SetpointHalf::low)->click();
     QVERIFY(rig.run_until([&] { return rig.idle(); }));
-    rig.form->TabSheet2->read_button(device::SetpointHalf::high)->click();
+    rig.window->setpoint_view()->read_button(device::SetpointHalf::high)->click();
     QVERIFY(rig.run_until([&] { return rig.idle(); }));
     const auto setpoints = sim::synthetic_contents(config_index).setpoints;
     for (int k = 0; k < device::setpoint_words; ++k) {
         QCOMPARE(store.setpoint_word(k), setpoints[static_cast<std::size_t>(k)]);
-        QCOMPARE(
-            rig.form->TabSheet2->field(k)->text(), device::oct_str(setpoints[static_cast<std::size_t>(k)]));
+        QCOMPARE(rig.window->setpoint_view()->field(k)->text(),
+            device::oct_str(setpoints[static_cast<std::size_t>(k)]));
     }
 
     // The board's own sum of the last chip, printed as R0, is the map's checksum.
-    rig.form->PageControl1->setCurrentIndex(0);
+    rig.window->tool_tabs()->setCurrentIndex(0);
     const int last = rom_cells.back();
     const int r0 = rig.board_checksum(last);
     QCOMPARE(r0, int(store.rom_checksum[rig.chip_at(last)]));
@@ -359,8 +360,8 @@ void tst_sim_session::reads_and_saves_a_configuration()
     QVERIFY(dir.isValid());
     AnsweredPrompts prompts;
     prompts.file_name = dir.filePath(QStringLiteral("image.bin"));
-    rig.form->set_save_prompts(prompts);
-    rig.form->SpeedButton3->click();
+    rig.window->set_save_prompts(prompts);
+    rig.window->save_image_button()->click();
     QCOMPARE(prompts.failures, QStringList());
     const QByteArray file = read_all(prompts.file_name);
     const image::DecodedImage decoded = image::decode_image(
