@@ -14,7 +14,7 @@
 #include "sim/board_driver.h"
 #include "sim/rom_source.h"
 #include "sim/sim_host.h"
-#include "tests/typed_keys.h"
+#include "tests/tick_fixtures.h"
 
 #include <QCoreApplication>
 
@@ -30,9 +30,9 @@
 
 namespace {
 
-using typed_keys::send_position;
-using typed_keys::SendPosition;
-using typed_keys::typed_byte;
+using tick_fixtures::send_position;
+using tick_fixtures::SendPosition;
+using tick_fixtures::typed_byte;
 using Receive = odt::TransferEngine::Receive;
 using SendStep = odt::TransferEngine::SendStep;
 
@@ -80,10 +80,10 @@ RunResult read_all(odt::TransferEngine &engine, const std::function<bool()> &wai
     RunResult result;
     engine.start_read_all();
     bool answer_due = false;
-    while (result.ticks < tick_limit) {
+    const auto tick = [&] {
         if ((answer_due || engine.receive() != Receive::terminal) && !wait_answer()) {
             result.answered = false;
-            break;
+            return false;
         }
         const SendPosition before = send_position(engine);
         const bool marker_wait
@@ -97,9 +97,10 @@ RunResult read_all(odt::TransferEngine &engine, const std::function<bool()> &wai
         const std::optional<std::uint8_t> typed = typed_byte(before, send_position(engine));
         result.keys += typed ? 1 : 0;
         answer_due = typed && *typed != ' ';
-        if (engine.idle())
-            break;
-    }
+        return true;
+    };
+    tick_fixtures::run_until(
+        tick, [&] { return engine.idle(); }, tick_limit);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "device/device_store.h"
 #include "odt/transfer_engine.h"
 #include "serial/byte_link.h"
+#include "tick_fixtures.h"
 
 #include <QByteArray>
 #include <QString>
@@ -250,12 +251,12 @@ struct Rig {
     // Ticks until done() holds; returns the ticks taken, or -1 after limit.
     int run_until(const std::function<bool()> &done, int limit = 100000)
     {
-        for (int ticks = 1; ticks <= limit; ++ticks) {
-            tick();
-            if (done())
-                return ticks;
-        }
-        return -1;
+        return tick_fixtures::run_until(
+            [this] {
+                tick();
+                return true;
+            },
+            done, limit);
     }
 
     bool idle() const { return engine.idle(); }

@@ -16,7 +16,8 @@
 #include "serial/comport.h"
 #include "sim/rom_source.h"
 #include "sim/sim_host.h"
-#include "typed_keys.h"
+#include "tick_fixtures.h"
+#include "window_fixtures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,9 +40,11 @@
 
 namespace {
 
-using typed_keys::send_position;
-using typed_keys::SendPosition;
-using typed_keys::typed_byte;
+using tick_fixtures::send_position;
+using tick_fixtures::SendPosition;
+using tick_fixtures::typed_byte;
+using window_fixtures::choose_configuration;
+using window_fixtures::choose_from_cell_menu;
 
 constexpr int answer_ms = 5000;
 
@@ -102,13 +105,6 @@ struct SimRig {
     const device::DeviceStore &store() const { return window->store(); }
     device::MemMapView &map() const { return *window->mem_map_view(); }
     device::MemCell &cell(int slot) const { return *map().cell(slot); }
-
-    // As the operator picks a configuration in the chooser.
-    void choose_configuration(int index) const
-    {
-        map().configuration_chooser()->setCurrentIndex(index);
-        emit map().configuration_chooser()->activated(index);
-    }
     serial::ComPort &port() const { return window->port(); }
 
     // One poll tick; false when an answer that must come did not.
@@ -128,13 +124,7 @@ struct SimRig {
     // Ticks until done() holds; false when the board failed to answer or `limit` ticks passed.
     bool run_until(const std::function<bool()> &done, int limit = 5000)
     {
-        for (int i = 0; i < limit; ++i) {
-            if (!tick())
-                return false;
-            if (done())
-                return true;
-        }
-        return false;
+        return tick_fixtures::run_until([this] { return tick(); }, done, limit) > 0;
     }
 
     // Ticks, each after more of the board's output, until done(): for output the
@@ -162,19 +152,10 @@ struct SimRig {
     }
     int chip_at(int slot) const { return device::tag_chip(engine().cell_tags()[slot]); }
 
-    // A click on the ROM cell, then the menu item.
-    void choose(int slot, QAction *(device::MemMapView::*item)() const)
-    {
-        QTest::mouseClick(&cell(slot), Qt::LeftButton);
-        QVERIFY(map().cell_menu()->isVisible());
-        (map().*item)()->trigger();
-        map().cell_menu()->hide();
-    }
-
     // Has the board sum the chip in `slot` and returns the R0 it prints, or -1.
     int board_checksum(int slot)
     {
-        choose(slot, &device::MemMapView::board_checksum_action);
+        choose_from_cell_menu(map(), slot, &device::MemMapView::board_checksum_action);
         static const QRegularExpression printed(QStringLiteral("R0/([0-7]{6}) "));
         QRegularExpressionMatch match;
         const bool shown = run_until([&] { return idle(); }) && receive_until([&] {
@@ -314,7 +295,7 @@ void tst_sim_session::reads_and_saves_a_configuration()
     QFETCH(int, chips);
     SimRig rig(unpaced_board(config_index));
     QCOMPARE(rig.panel(0), QStringLiteral("Порт открыт"));
-    rig.choose_configuration(config_index);
+    choose_configuration(rig.map(), config_index);
     const std::vector<int> rom_cells = rig.rom_slots();
     QCOMPARE(int(rom_cells.size()), chips);
 
@@ -434,7 +415,7 @@ void tst_sim_session::line_noise_shows_in_the_checksums()
     const int chip = rig.chip_at(slot);
     const auto &store = rig.store();
 
-    rig.choose(slot, &device::MemMapView::read_bank_action);
+    choose_from_cell_menu(rig.map(), slot, &device::MemMapView::read_bank_action);
     QVERIFY(rig.run_until([&] { return rig.idle() && store.rom_loaded[chip] == 1; }));
     const std::uint16_t host_sum = device::bank_checksum(store.chip(chip));
     const std::uint16_t true_sum = device::bank_checksum(synthetic_chip(chip));

@@ -14,7 +14,9 @@
 #include "serial/comport.h"
 
 #include "pseudo_terminal.h"
+#include "tick_fixtures.h"
 #include "tst_odt_board.h"
+#include "window_fixtures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,6 +36,8 @@
 
 using odt_test::bank_bytes;
 using odt_test::octal6;
+using window_fixtures::choose_configuration;
+using window_fixtures::choose_from_cell_menu;
 
 namespace {
 
@@ -88,13 +92,6 @@ struct BoardRig {
     device::MemMapView &map() const { return *window->mem_map_view(); }
     device::MemCell &cell(int slot) const { return *map().cell(slot); }
 
-    // As the operator picks a configuration in the chooser.
-    void choose_configuration(int index) const
-    {
-        map().configuration_chooser()->setCurrentIndex(index);
-        emit map().configuration_chooser()->activated(index);
-    }
-
     // One poll tick. First the board takes what the tool typed so far and the
     // tool's port is given at most one tick's read of the board's answer.
     bool tick()
@@ -119,25 +116,10 @@ struct BoardRig {
     // Ticks until done() holds; false when the line failed or `limit` ticks passed.
     bool run_until(const std::function<bool()> &done, int limit = 3000)
     {
-        for (int i = 0; i < limit; ++i) {
-            if (!tick())
-                return false;
-            if (done())
-                return true;
-        }
-        return false;
+        return tick_fixtures::run_until([this] { return tick(); }, done, limit) > 0;
     }
 
     bool idle() const { return engine().idle(); }
-
-    // A click on the ROM cell, then the menu item.
-    void choose(int slot, QAction *(device::MemMapView::*item)() const)
-    {
-        QTest::mouseClick(&cell(slot), Qt::LeftButton);
-        QVERIFY(map().cell_menu()->isVisible());
-        (map().*item)()->trigger();
-        map().cell_menu()->hide();
-    }
 
     QString screen_text() const { return window->terminal_screen().text(); }
 };
@@ -209,7 +191,7 @@ void tst_window_transfer::reads_the_board_through_the_port()
     const Chip bank3 = config_1_chips[1];
 
     // One bank, from the cell's menu.
-    rig.choose(bank3.slot(), &device::MemMapView::read_bank_action);
+    choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::read_bank_action);
     QVERIFY(wait_cursor_on());
     QCOMPARE(rig.window->status_bar()->text(1), QStringLiteral("Банк 3 Страница 0"));
     QVERIFY(rig.run_until([&] { return rig.idle() && rig.store().rom_loaded[1]; }));
@@ -251,7 +233,7 @@ void tst_window_transfer::reads_the_board_through_the_port()
 
     // The board sums the bank of chip 4 itself and prints R0: the map shows the same sum.
     const Chip bank6 = config_1_chips[4];
-    rig.choose(bank6.slot(), &device::MemMapView::board_checksum_action);
+    choose_from_cell_menu(rig.map(), bank6.slot(), &device::MemMapView::board_checksum_action);
     QVERIFY(wait_cursor_on());
     QVERIFY(rig.run_until([&] { return rig.idle() && !QGuiApplication::overrideCursor(); }));
     // The last CR of the script still has to be answered; the console's "@" shows as "*".
@@ -295,7 +277,7 @@ void tst_window_transfer::silent_board_times_out_with_a_box()
     });
     watcher.start();
 
-    rig.choose(bank3.slot(), &device::MemMapView::read_bank_action);
+    choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::read_bank_action);
     QVERIFY(rig.run_until([&] { return rig.engine().captured() == 300; }));
     QCOMPARE(rig.window->status_bar()->text(2), QStringLiteral("3 %"));
     // 40 empty ticks are patience; the 41st ends the read.
@@ -320,14 +302,14 @@ void tst_window_transfer::selecting_a_configuration_ends_a_capture()
 {
     BoardRig rig;
     const Chip bank3 = config_1_chips[1];
-    rig.choose(bank3.slot(), &device::MemMapView::read_bank_action);
+    choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::read_bank_action);
     QVERIFY(rig.run_until([&] { return rig.engine().captured() >= 2048; }));
     QCOMPARE(rig.engine().receive(), odt::TransferEngine::Receive::capturing);
     QVERIFY(wait_cursor_on());
 
     // The same configuration again: the redrawn map puts chip 1 back in the same slot, where
     // the read would otherwise go on filling it.
-    rig.choose_configuration(0);
+    choose_configuration(rig.map(), 0);
     QVERIFY(rig.idle());
     QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(rig.window->status_bar()->text(2), QString());
@@ -351,13 +333,13 @@ void tst_window_transfer::saves_what_was_read()
     AnsweredPrompts prompts;
     rig.window->set_save_prompts(prompts);
     const Chip bank3 = config_1_chips[1];
-    rig.choose(bank3.slot(), &device::MemMapView::read_bank_action);
+    choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::read_bank_action);
     QVERIFY(rig.run_until([&] { return rig.idle() && rig.store().rom_loaded[1]; }));
 
     prompts.file_name = dir.filePath(QStringLiteral("image.bin"));
     rig.window->save_image_button()->click();
     prompts.file_name = dir.filePath(QStringLiteral("bank.bin"));
-    rig.choose(bank3.slot(), &device::MemMapView::save_bank_action);
+    choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::save_bank_action);
     QCOMPARE(prompts.asked, 2);
     QCOMPARE(prompts.failures, QStringList());
     QCOMPARE(read_all(dir.filePath(QStringLiteral("bank.bin"))), bank3.board_bytes());
@@ -377,7 +359,7 @@ void tst_window_transfer::saves_what_was_read()
     // A tag that no cell carries any more saves nothing: configuration "17" has no ROM.
     QTest::mouseClick(&rig.cell(bank3.slot()), Qt::LeftButton);
     rig.map().cell_menu()->hide();
-    rig.choose_configuration(16);
+    choose_configuration(rig.map(), 16);
     rig.map().save_bank_action()->trigger();
     QCOMPARE(prompts.asked, 2);
 }

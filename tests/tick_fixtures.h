@@ -1,6 +1,7 @@
-// Which byte the transfer engine typed on its last tick, read from its state:
-// the end-to-end tests and the benchmark tick as fast as the board answers and
-// must know when an echo is due before the next tick.
+// Shared by the tests and benchmarks that tick the transfer engine by hand:
+// ticking until a condition holds, and which byte the engine typed on its last
+// tick, read from its state (the end-to-end tests and the benchmark tick as fast
+// as the board answers and must know when an echo is due before the next tick).
 #pragma once
 
 #include "odt/odt_scripts.h"
@@ -9,7 +10,21 @@
 #include <cstdint>
 #include <optional>
 
-namespace typed_keys {
+namespace tick_fixtures {
+
+// Ticks until done() holds. A tick returns false when it failed (an answer that
+// had to come did not). Returns the ticks taken, or -1 after a failed tick or
+// after `limit` ticks.
+template <class Tick, class Done> int run_until(Tick &&tick, Done &&done, int limit)
+{
+    for (int ticks = 1; ticks <= limit; ++ticks) {
+        if (!tick())
+            return -1;
+        if (done())
+            return ticks;
+    }
+    return -1;
+}
 
 // Where the sender stands, and the script it types from there.
 using SendStep = odt::TransferEngine::SendStep;
@@ -56,4 +71,4 @@ inline std::optional<std::uint8_t> typed_byte(const SendPosition &before, const 
     return std::nullopt;
 }
 
-} // namespace typed_keys
+} // namespace tick_fixtures
