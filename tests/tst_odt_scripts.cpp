@@ -147,17 +147,17 @@ void tst_odt_scripts::page_select()
     QFETCH(int, page);
     QFETCH(QByteArray, bytes);
     OdtScripts scripts;
-    const char16_t *page_sel = odt::set_page_select(scripts, bank, page);
-    QCOMPARE(page_sel, bank <= 4 ? scripts.page_cmd_lo : scripts.page_cmd_hi);
-    QCOMPARE(wire(page_sel).toHex(' '), bytes.toHex(' '));
+    const char16_t *page_script = odt::set_page_select(scripts, bank, page);
+    QCOMPARE(page_script, bank <= 4 ? scripts.page_cmd_lo : scripts.page_cmd_hi);
+    QCOMPARE(wire(page_script).toHex(' '), bytes.toHex(' '));
 }
 
 void tst_odt_scripts::page_digit_stays_in_the_other_command()
 {
     OdtScripts scripts;
     odt::set_page_select(scripts, 5, 2);
-    const char16_t *page_sel = odt::set_page_select(scripts, 2, 3);
-    QCOMPARE(page_sel, scripts.page_cmd_lo);
+    const char16_t *page_script = odt::set_page_select(scripts, 2, 3);
+    QCOMPARE(page_script, scripts.page_cmd_lo);
     QCOMPARE(wire(scripts.page_cmd_lo),
         QByteArray("\x8D"
                    "177772/3"
