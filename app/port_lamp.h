@@ -1,4 +1,4 @@
-// Shape1: the port lamp, a red-rimmed circle lit while a port is open.
+// The port lamp: a red-rimmed circle lit while a port is open.
 #pragma once
 
 #include <QColor>

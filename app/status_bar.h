@@ -1,4 +1,4 @@
-// StatusBar1: four sunken panels of fixed width along the window's bottom edge.
+// The status bar: four sunken panels of fixed width along the window's bottom edge.
 #pragma once
 
 #include <QLabel>

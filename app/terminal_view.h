@@ -1,4 +1,4 @@
-// Memo1: draws the screen model, lime on black, one row per line, and lets
+// The terminal screen: draws the screen model, lime on black, one row per line, and lets
 // the operator select text with the mouse. It never shows a text cursor and
 // never changes the text; the window repaints it once per chunk.
 #pragma once

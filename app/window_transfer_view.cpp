@@ -1,8 +1,7 @@
 #include "app/window_transfer_view.h"
 
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/status_bar.h"
-#include "device/mem_map.h"
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
 
@@ -11,8 +10,8 @@
 
 namespace app {
 
-WindowTransferView::WindowTransferView(TForm1 &form)
-    : form_(form)
+WindowTransferView::WindowTransferView(MainWindow &window)
+    : window_(window)
 {
 }
 
@@ -23,12 +22,12 @@ WindowTransferView::~WindowTransferView()
 
 void WindowTransferView::put_to_screen(const std::uint8_t *bytes, int count)
 {
-    form_.put_to_screen(bytes, count);
+    window_.put_to_screen(bytes, count);
 }
 
 void WindowTransferView::set_status_panel(int panel, const QString &text)
 {
-    form_.StatusBar1->set_text(panel, text);
+    window_.status_bar()->set_text(panel, text);
 }
 
 void WindowTransferView::set_wait_cursor()
@@ -47,29 +46,22 @@ void WindowTransferView::set_default_cursor()
     waiting_ = false;
 }
 
-void WindowTransferView::show_mem_config()
+void WindowTransferView::refresh_map()
 {
-    form_.TabSheet1->show_mem_config(form_.TabSheet1->selected_configuration());
+    window_.mem_map_view()->refresh();
 }
 
-void WindowTransferView::TabSheet2Show()
+void WindowTransferView::refresh_setpoints()
 {
-    form_.TabSheet2->TabSheet2Show();
+    window_.setpoint_view()->refresh();
 }
 
 void WindowTransferView::message_box(const QString &text, const QString &caption)
 {
     // The engine has reset its state before this: poll ticks that run while
     // the box is open see the terminal.
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, &form_);
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, &window_);
     box.exec();
-}
-
-std::optional<std::int32_t> WindowTransferView::cell_tag(int slot) const
-{
-    if (slot < 0 || slot >= device::map_slots || !device::slot_has_cell(slot))
-        return std::nullopt;
-    return form_.TabSheet1->slot_tag(slot);
 }
 
 } // namespace app

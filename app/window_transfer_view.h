@@ -1,17 +1,17 @@
 // The window's side of the transfer engine: the terminal screen, status panels
 // 1 and 2, the application-wide wait cursor, the memory map, the setpoint view
-// and the time-out box, all over the widgets of TForm1.
+// and the time-out box, all over the widgets of the main window.
 #pragma once
 
 #include "odt/transfer_view.h"
 
-class TForm1;
-
 namespace app {
+
+class MainWindow;
 
 class WindowTransferView final : public odt::TransferView {
 public:
-    explicit WindowTransferView(TForm1 &form);
+    explicit WindowTransferView(MainWindow &window);
     // A window that goes while a transfer runs leaves no hourglass behind.
     ~WindowTransferView() override;
     WindowTransferView(const WindowTransferView &) = delete;
@@ -21,13 +21,12 @@ public:
     void set_status_panel(int panel, const QString &text) override;
     void set_wait_cursor() override;
     void set_default_cursor() override;
-    void show_mem_config() override;
-    void TabSheet2Show() override;
+    void refresh_map() override;
+    void refresh_setpoints() override;
     void message_box(const QString &text, const QString &caption) override;
-    std::optional<std::int32_t> cell_tag(int slot) const override;
 
 private:
-    TForm1 &form_;
+    MainWindow &window_;
     // Whether our wait cursor is on the application's override stack: the
     // operations and the engine set and reset it without pairing their calls.
     bool waiting_ = false;

@@ -7,15 +7,14 @@
 #include "device/device_store.h"
 #include "device/mem_map.h"
 #include "odt/odt_scripts.h"
-#include "odt/read_operations.h"
 #include "odt/transfer_engine.h"
 #include "odt/transfer_view.h"
 #include "serial/byte_link.h"
 #include "serial/comport.h"
-#include "tests/typed_keys.h"
 #include "sim/board_driver.h"
 #include "sim/rom_source.h"
 #include "sim/sim_host.h"
+#include "tests/tick_fixtures.h"
 
 #include <QCoreApplication>
 
@@ -31,9 +30,11 @@
 
 namespace {
 
-using typed_keys::send_position;
-using typed_keys::SendPosition;
-using typed_keys::typed_byte;
+using tick_fixtures::send_position;
+using tick_fixtures::SendPosition;
+using tick_fixtures::typed_byte;
+using Receive = odt::TransferEngine::Receive;
+using SendStep = odt::TransferEngine::SendStep;
 
 constexpr int config_index = 12; // "13"
 // The sender's ticks of a read-all: its keys and the ticks between its scripts.
@@ -50,24 +51,17 @@ sim::BoardOptions config_13()
     return options;
 }
 
-// The window's part, reduced to the map's cell tags and the time-out box.
-struct MapOnlyView final : odt::TransferView {
-    device::MemMapTags tags = device::mem_map_tags(config_index);
+// The window's part, reduced to the time-out box.
+struct BoxCountingView final : odt::TransferView {
     int message_boxes = 0;
 
     void put_to_screen(const std::uint8_t *, int) override { }
     void set_status_panel(int, const QString &) override { }
     void set_wait_cursor() override { }
     void set_default_cursor() override { }
-    void show_mem_config() override { }
-    void TabSheet2Show() override { }
+    void refresh_map() override { }
+    void refresh_setpoints() override { }
     void message_box(const QString &, const QString &) override { ++message_boxes; }
-    std::optional<std::int32_t> cell_tag(int slot) const override
-    {
-        if (slot < 0 || slot >= device::map_slots || !device::slot_has_cell(slot))
-            return std::nullopt;
-        return tags[static_cast<std::size_t>(slot)];
-    }
 };
 
 struct RunResult {
@@ -84,19 +78,18 @@ struct RunResult {
 RunResult read_all(odt::TransferEngine &engine, const std::function<bool()> &wait_answer)
 {
     RunResult result;
-    odt::SpeedButton4Click(engine, true);
+    engine.start_read_all();
     bool answer_due = false;
-    while (result.ticks < tick_limit) {
-        if ((answer_due || engine.savebank != odt::savebank_terminal) && !wait_answer()) {
+    const auto tick = [&] {
+        if ((answer_due || engine.receive() != Receive::terminal) && !wait_answer()) {
             result.answered = false;
-            break;
+            return false;
         }
         const SendPosition before = send_position(engine);
         const bool marker_wait
-            = engine.send_step == odt::SendStep::idle && engine.savebank == odt::savebank_waiting;
-        const bool capturing
-            = engine.savebank != odt::savebank_terminal && engine.savebank != odt::savebank_waiting;
-        engine.poll();
+            = engine.send_step() == SendStep::idle && engine.receive() == Receive::awaiting_marker;
+        const bool capturing = engine.receive() == Receive::capturing;
+        engine.tick();
         ++result.ticks;
         result.capture_ticks += capturing ? 1 : 0;
         result.marker_ticks += marker_wait ? 1 : 0;
@@ -104,17 +97,17 @@ RunResult read_all(odt::TransferEngine &engine, const std::function<bool()> &wai
         const std::optional<std::uint8_t> typed = typed_byte(before, send_position(engine));
         result.keys += typed ? 1 : 0;
         answer_due = typed && *typed != ' ';
-        if (engine.savebank == odt::savebank_terminal && engine.send_step == odt::SendStep::idle)
-            break;
-    }
+        return true;
+    };
+    tick_fixtures::run_until(
+        tick, [&] { return engine.idle(); }, tick_limit);
     return result;
 }
 
 // Why the chips of the map are not what the board holds, or an empty string.
-std::string check_chips(const device::MemMapTags &tags)
+std::string check_chips(const device::MemMapTags &tags, const device::DeviceStore &store)
 {
     static const std::vector<std::uint8_t> rom = sim::synthetic_rom();
-    const auto &store = device::device_store();
     int chips = 0;
     for (const std::int32_t tag : tags) {
         if (tag == 0)
@@ -132,8 +125,8 @@ std::string check_chips(const device::MemMapTags &tags)
 }
 
 // Runs read-alls in the benchmark's loop and reports them in its counters.
-void measure(benchmark::State &state, odt::TransferEngine &engine, MapOnlyView &view,
-    const std::function<bool()> &wait_answer)
+void measure(benchmark::State &state, odt::TransferEngine &engine, const device::DeviceStore &store,
+    const BoxCountingView &view, const std::function<bool()> &wait_answer)
 {
     double seconds = 0;
     RunResult last;
@@ -145,7 +138,7 @@ void measure(benchmark::State &state, odt::TransferEngine &engine, MapOnlyView &
             state.SkipWithError("the board did not answer in time");
             return;
         }
-        if (const std::string fault = check_chips(view.tags); !fault.empty()) {
+        if (const std::string fault = check_chips(engine.cell_tags(), store); !fault.empty()) {
             state.SkipWithError(fault.c_str());
             return;
         }
@@ -174,18 +167,20 @@ void BM_ReadAllConfig13ThroughPty(benchmark::State &state)
         state.SkipWithError(host.error().c_str());
         return;
     }
-    serial::ComPort &port = serial::port_handle();
-    if (!serial::open_port(QString::fromStdString(path), 9600)) {
+    serial::ComPort port;
+    if (!port.open(QString::fromStdString(path), 9600)) {
         state.SkipWithError(port.error_string().toStdString().c_str());
         return;
     }
-    MapOnlyView view;
-    odt::TransferEngine engine(port, view);
+    BoxCountingView view;
+    device::DeviceStore store;
+    odt::TransferEngine engine(port, view, store);
+    engine.select_configuration(config_index);
     // Whatever the board said on switching on is out of the way first.
     while (port.wait_for_bytes(1, 20))
-        engine.poll();
-    measure(state, engine, view, [&port] { return port.wait_for_bytes(1, answer_ms); });
-    serial::close_port();
+        engine.tick();
+    measure(state, engine, store, view, [&port] { return port.wait_for_bytes(1, answer_ms); });
+    port.close();
 }
 BENCHMARK(BM_ReadAllConfig13ThroughPty)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -224,10 +219,12 @@ void BM_ReadAllConfig13InProcess(benchmark::State &state)
 {
     sim::BoardDriver board(config_13());
     InProcessLink link(board);
-    MapOnlyView view;
-    odt::TransferEngine engine(link, view);
+    BoxCountingView view;
+    device::DeviceStore store;
+    odt::TransferEngine engine(link, view, store);
+    engine.select_configuration(config_index);
     // The board's answers are all there by the time the engine reads.
-    measure(state, engine, view, [] { return true; });
+    measure(state, engine, store, view, [] { return true; });
 }
 BENCHMARK(BM_ReadAllConfig13InProcess)->Unit(benchmark::kMillisecond);
 

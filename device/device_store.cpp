@@ -24,12 +24,6 @@ std::uint16_t DeviceStore::setpoint_word(int k) const
     return static_cast<std::uint16_t>(setpoint_block[2 * k] | setpoint_block[2 * k + 1] << 8);
 }
 
-DeviceStore &device_store()
-{
-    static DeviceStore store;
-    return store;
-}
-
 std::uint16_t bank_checksum(std::span<const std::uint8_t> bytes)
 {
     std::uint32_t sum = 0;

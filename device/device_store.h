@@ -1,5 +1,6 @@
 // Everything read from the board, and everything that goes into the full image
-// file. There is exactly one store for the whole run: device_store().
+// file. The main window owns the program's store; the transfer engine fills it
+// and the views show it.
 #pragma once
 
 #include <QString>
@@ -14,6 +15,9 @@ inline constexpr int chip_count = 16;
 inline constexpr int chip_size = 8192;
 inline constexpr int header_words = 256;
 inline constexpr int setpoint_words = 16;
+
+// The setpoint block is read in two halves of 8 words: 173000-173016 and 173020-173036.
+enum class SetpointHalf { low, high };
 
 struct DeviceStore {
     // Chip c at bytes c*8192 .. c*8192+8191, in board address order (low byte of each word first).
@@ -35,9 +39,6 @@ struct DeviceStore {
     std::span<const std::uint8_t, chip_size> chip(int c) const;
     std::uint16_t setpoint_word(int k) const;
 };
-
-// The one store of the program.
-DeviceStore &device_store();
 
 // 16-bit sum of little-endian words with end-around carry, folded after every
 // addition: the same value the board's checksum program leaves in R0.

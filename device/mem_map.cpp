@@ -5,22 +5,6 @@
 
 namespace device {
 
-// clang-format off
-const std::array<const char *, map_slots> mem_bank_cell_names{
-    "StaticText15", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    "StaticText16", "StaticText22", "StaticText24", "StaticText26", nullptr, nullptr, nullptr, nullptr,
-    "StaticText17", "StaticText23", "StaticText25", "StaticText27", nullptr, nullptr, nullptr, nullptr,
-    "StaticText18", "StaticText28", "StaticText30", "StaticText32",
-        "StaticText34", "StaticText36", "StaticText38", "StaticText40",
-    "StaticText19", "StaticText29", "StaticText31", "StaticText33",
-        "StaticText35", "StaticText37", "StaticText39", "StaticText41",
-    "StaticText20", "StaticText42", "StaticText44", "StaticText46",
-        "StaticText48", "StaticText50", "StaticText52", "StaticText54",
-    "StaticText21", "StaticText43", "StaticText45", "StaticText47",
-        "StaticText49", "StaticText51", "StaticText53", "StaticText55",
-};
-// clang-format on
-
 namespace {
 
 CellLook ram_look()

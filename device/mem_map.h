@@ -39,10 +39,6 @@ constexpr bool slot_has_cell(int slot)
     return bank <= 6;
 }
 
-// The cells of the map, by name, at their slots: mem_bank_controls as it is wired at
-// start-up. Empty slots hold nullptr.
-extern const std::array<const char *, map_slots> mem_bank_cell_names;
-
 constexpr std::int32_t cell_tag(int chip, int bank, int page)
 {
     return chip + bank * 256 + page * 65536;

@@ -1,6 +1,5 @@
 #include "device/mem_map_view.h"
 
-#include "device/device_store.h"
 #include "device/mem_cell.h"
 #include "device/mem_config.h"
 
@@ -17,7 +16,7 @@ namespace device {
 
 namespace {
 
-// Pixel places inside MemPanel.
+// Pixel places inside the map panel.
 constexpr std::array<int, 7> bank_row_y{28, 75, 122, 170, 217, 265, 313};
 constexpr std::array<int, 7> bank_number_y{46, 94, 142, 183, 234, 282, 321};
 constexpr int cell_x0 = 65;
@@ -76,63 +75,64 @@ void apply_look(MemCell &cell, const CellLook &look)
 
 } // namespace
 
-MemMapView::MemMapView(QWidget *parent)
+MemMapView::MemMapView(const DeviceStore &store, QWidget *parent)
     : QWidget(parent)
+    , store_(store)
 {
     build_configuration_row();
-    build_mem_panel();
-    build_popup_menu();
-    setMinimumSize(MemPanel->geometry().right() + 1, MemPanel->geometry().bottom() + 1);
+    build_map_panel();
+    build_cell_menu();
+    setMinimumSize(map_panel_->geometry().right() + 1, map_panel_->geometry().bottom() + 1);
 }
 
 void MemMapView::build_configuration_row()
 {
-    Label1 = new QLabel(QStringLiteral("Номер  конфигурации памяти"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Label1->setGeometry(29, 7, 169, 21);
+    configuration_label_ = new QLabel(QStringLiteral("Номер  конфигурации памяти"), this);
+    configuration_label_->setObjectName(QStringLiteral("configuration_label"));
+    configuration_label_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    configuration_label_->setGeometry(29, 7, 169, 21);
 
-    ComboBox5 = new QComboBox(this);
-    ComboBox5->setObjectName(QStringLiteral("ComboBox5"));
+    configuration_chooser_ = new QComboBox(this);
+    configuration_chooser_->setObjectName(QStringLiteral("configuration_chooser"));
     for (int i = 0; i < config_count; ++i)
-        ComboBox5->addItem(QString::number(i + 1));
-    ComboBox5->setGeometry(204, 7, 51, 21);
-    connect(ComboBox5, &QComboBox::activated, this, &MemMapView::ComboBox5Change);
+        configuration_chooser_->addItem(QString::number(i + 1));
+    configuration_chooser_->setGeometry(204, 7, 51, 21);
+    connect(configuration_chooser_, &QComboBox::activated, this, &MemMapView::configuration_selected);
 
-    SpeedButton4 = new QToolButton(this);
-    SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
-    SpeedButton4->setText(QStringLiteral("Считать матобеспечение"));
-    SpeedButton4->setAutoRaise(true);
-    SpeedButton4->setGeometry(29, 34, 228, 26);
-    connect(SpeedButton4, &QToolButton::clicked, this, &MemMapView::SpeedButton4Click);
+    read_all_button_ = new QToolButton(this);
+    read_all_button_->setObjectName(QStringLiteral("read_all_button"));
+    read_all_button_->setText(QStringLiteral("Считать матобеспечение"));
+    read_all_button_->setAutoRaise(true);
+    read_all_button_->setGeometry(29, 34, 228, 26);
+    connect(read_all_button_, &QToolButton::clicked, this, &MemMapView::read_all_requested);
 }
 
-void MemMapView::build_mem_panel()
+void MemMapView::build_map_panel()
 {
-    MemPanel = new QFrame(this);
-    MemPanel->setObjectName(QStringLiteral("MemPanel"));
-    MemPanel->setFrameStyle(QFrame::NoFrame);
-    MemPanel->setGeometry(-36, 59, 512, 377);
+    map_panel_ = new QFrame(this);
+    map_panel_->setObjectName(QStringLiteral("map_panel"));
+    map_panel_->setFrameStyle(QFrame::NoFrame);
+    map_panel_->setGeometry(-36, 59, 512, 377);
 
-    place_label(MemPanel, QStringLiteral("Банки"), 38, 9);
+    place_label(map_panel_, QStringLiteral("Банки"), 38, 9);
     for (int bank = 0; bank < 7; ++bank)
-        place_label(MemPanel, QString::number(bank), 41, bank_number_y[bank]);
-    place_label(MemPanel, page_caption(), 57, 361);
+        place_label(map_panel_, QString::number(bank), 41, bank_number_y[bank]);
+    place_label(map_panel_, page_caption(), 57, 361);
 
     for (int slot = 0; slot < map_slots; ++slot) {
         if (!slot_has_cell(slot))
             continue;
-        auto *cell = new MemCell(MemPanel);
-        cell->setObjectName(QString::fromLatin1(mem_bank_cell_names[slot]));
+        auto *cell = new MemCell(map_panel_);
+        cell->setObjectName(QStringLiteral("cell_bank%1_page%2").arg(slot / 8).arg(slot % 8));
         cell->move(cell_x0 + cell_dx * (slot % 8), bank_row_y[slot / 8]);
-        connect(cell, &MemCell::clicked, this, [this, cell] { StaticText15Click(cell); });
-        mem_bank_controls[slot] = cell;
+        connect(cell, &MemCell::clicked, this, [this, cell] { open_cell_menu(*cell); });
+        cells_[slot] = cell;
     }
 }
 
 QAction *MemMapView::add_item(const QString &name, const QString &caption, void (MemMapView::*signal)(int))
 {
-    QAction *item = PopupMenu1->addAction(caption);
+    QAction *item = cell_menu_->addAction(caption);
     item->setObjectName(name);
     item->setData(0);
     connect(
@@ -140,68 +140,53 @@ QAction *MemMapView::add_item(const QString &name, const QString &caption, void 
     return item;
 }
 
-void MemMapView::build_popup_menu()
+void MemMapView::build_cell_menu()
 {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N1 = add_item(QStringLiteral("N1"), QStringLiteral("Считать содержимое банка"), &MemMapView::N1Click);
-    N2 = add_item(QStringLiteral("N2"), QStringLiteral("Расчитать контрольную сумму банка в ЧПУ"),
-        &MemMapView::N2Click);
-    N3 = add_item(
-        QStringLiteral("N3"), QStringLiteral("Сохранить содержимое банка в файл"), &MemMapView::N3Click);
-    N3->setVisible(false);
+    cell_menu_ = new QMenu(this);
+    cell_menu_->setObjectName(QStringLiteral("cell_menu"));
+    read_bank_action_ = add_item(QStringLiteral("read_bank_action"),
+        QStringLiteral("Считать содержимое банка"), &MemMapView::read_bank_requested);
+    board_checksum_action_ = add_item(QStringLiteral("board_checksum_action"),
+        QStringLiteral("Расчитать контрольную сумму банка в ЧПУ"), &MemMapView::board_checksum_requested);
+    save_bank_action_ = add_item(QStringLiteral("save_bank_action"),
+        QStringLiteral("Сохранить содержимое банка в файл"), &MemMapView::save_bank_requested);
+    save_bank_action_->setVisible(false);
 }
 
-void MemMapView::show_mem_config(int index)
+void MemMapView::show_configuration(int index)
 {
-    const DeviceStore &store = device_store();
-    const MemMapLooks looks = mem_map_looks(index, store.rom_loaded, store.rom_checksum);
+    configuration_chooser_->setCurrentIndex(index);
+    refresh();
+}
+
+void MemMapView::refresh()
+{
+    const MemMapLooks looks
+        = mem_map_looks(configuration_chooser_->currentIndex(), store_.rom_loaded, store_.rom_checksum);
     for (int slot = 0; slot < map_slots; ++slot) {
-        if (mem_bank_controls[slot])
-            apply_look(*mem_bank_controls[slot], looks[slot]);
+        if (cells_[slot])
+            apply_look(*cells_[slot], looks[slot]);
     }
 }
 
 int MemMapView::selected_configuration() const
 {
-    return ComboBox5->currentIndex();
-}
-
-std::int32_t MemMapView::slot_tag(int slot) const
-{
-    return mem_bank_controls[slot] ? mem_bank_controls[slot]->tag() : 0;
-}
-
-MemMapTags MemMapView::cell_tags() const
-{
-    MemMapTags tags{};
-    for (int slot = 0; slot < map_slots; ++slot)
-        tags[slot] = slot_tag(slot);
-    return tags;
+    return configuration_chooser_->currentIndex();
 }
 
 void MemMapView::set_bank_file_item_visible(bool visible)
 {
-    N3->setVisible(visible);
+    save_bank_action_->setVisible(visible);
 }
 
-void MemMapView::ComboBox5Change()
+// The menu's items carry the cell's tag; only a ROM cell, the one kind with a tag, opens it.
+void MemMapView::open_cell_menu(const MemCell &cell)
 {
-    const int index = ComboBox5->currentIndex();
-    DeviceStore &store = device_store();
-    store.image_header[0] = static_cast<std::uint16_t>(index);
-    store.reset_rom_state();
-    show_mem_config(index);
-    emit configuration_selected(index);
-}
-
-void MemMapView::StaticText15Click(MemCell *sender)
-{
-    const std::int32_t tag = sender->tag();
-    for (QAction *item : {N1, N2, N3})
+    const std::int32_t tag = cell.tag();
+    for (QAction *item : {read_bank_action_, board_checksum_action_, save_bank_action_})
         item->setData(tag);
     if (tag != 0)
-        PopupMenu1->popup(QCursor::pos());
+        cell_menu_->popup(QCursor::pos());
 }
 
 } // namespace device

@@ -1,21 +1,19 @@
 // The content of the tab page "Математическое обеспечение": the configuration row,
-// the memory map panel with its 41 cells, and the cell menu.
-//
-// The window embeds it, then at start-up resets the device store and calls
-// show_mem_config(0). It connects:
-//   N1Click / N2Click / N3Click(tag)  a menu item was chosen over the ROM cell with that tag
-//   SpeedButton4Click()               "Считать матобеспечение"
-//   configuration_selected(index)     the operator picked a configuration; the store is already
-//                                     reset and the map redrawn. The window ends a running transfer
-//                                     (its chip may no longer be on the map) and focuses the terminal.
+// the memory map panel with its 41 cells, and the cell menu. It shows the device
+// store and changes nothing; what the operator asks for goes out as signals:
+//   read_bank_requested / board_checksum_requested / save_bank_requested(tag)
+//                                     a menu item was chosen over the ROM cell with that tag
+//   read_all_requested()              "Считать матобеспечение"
+//   configuration_selected(index)     the operator picked a configuration in the chooser; the
+//                                     window has the engine take it, then shows it here.
 #pragma once
 
+#include "device/device_store.h"
 #include "device/mem_map.h"
 
 #include <QWidget>
 
 #include <array>
-#include <cstdint>
 
 class QAction;
 class QComboBox;
@@ -31,49 +29,54 @@ class MemCell;
 class MemMapView : public QWidget {
     Q_OBJECT
 public:
-    explicit MemMapView(QWidget *parent = nullptr);
+    explicit MemMapView(const DeviceStore &store, QWidget *parent = nullptr);
 
-    // Redraws every cell from configuration `index` (0-21) and the store's flags and checksums.
-    void show_mem_config(int index);
+    // Selects configuration `index` (0-21) in the chooser and draws it.
+    void show_configuration(int index);
+    // Redraws every cell of the selected configuration from the store's flags and checksums.
+    void refresh();
 
-    // The index selected in ComboBox5 (0-21).
+    // The index selected in the configuration chooser (0-21).
     int selected_configuration() const;
-
-    // The tag of the cell at `slot`, 0 where no cell sits; and all of them, for the searches
-    // first_tagged_slot and slot_with_tag.
-    std::int32_t slot_tag(int slot) const;
-    MemMapTags cell_tags() const;
 
     // "Сохранить содержимое банка в файл" is offered only when the program was started with "-f".
     void set_bank_file_item_visible(bool visible);
 
-    // The elements, under their names, for the window and for tests.
-    QLabel *Label1 = nullptr;
-    QComboBox *ComboBox5 = nullptr;
-    QToolButton *SpeedButton4 = nullptr;
-    QFrame *MemPanel = nullptr;
-    QMenu *PopupMenu1 = nullptr;
-    QAction *N1 = nullptr;
-    QAction *N2 = nullptr;
-    QAction *N3 = nullptr;
-    std::array<MemCell *, map_slots> mem_bank_controls{};
-
-public slots:
-    void ComboBox5Change();
-    void StaticText15Click(MemCell *sender);
+    // The elements, for the window and for tests. The cell of `slot` is null where no cell sits.
+    QLabel *configuration_label() const { return configuration_label_; }
+    QComboBox *configuration_chooser() const { return configuration_chooser_; }
+    QToolButton *read_all_button() const { return read_all_button_; }
+    QFrame *map_panel() const { return map_panel_; }
+    MemCell *cell(int slot) const { return cells_[slot]; }
+    QMenu *cell_menu() const { return cell_menu_; }
+    QAction *read_bank_action() const { return read_bank_action_; }
+    QAction *board_checksum_action() const { return board_checksum_action_; }
+    QAction *save_bank_action() const { return save_bank_action_; }
 
 signals:
-    void N1Click(int tag);
-    void N2Click(int tag);
-    void N3Click(int tag);
-    void SpeedButton4Click();
+    void read_bank_requested(int tag);
+    void board_checksum_requested(int tag);
+    void save_bank_requested(int tag);
+    void read_all_requested();
     void configuration_selected(int index);
 
 private:
     void build_configuration_row();
-    void build_mem_panel();
-    void build_popup_menu();
+    void build_map_panel();
+    void build_cell_menu();
     QAction *add_item(const QString &name, const QString &caption, void (MemMapView::*signal)(int));
+    void open_cell_menu(const MemCell &cell);
+
+    const DeviceStore &store_;
+    QLabel *configuration_label_ = nullptr;
+    QComboBox *configuration_chooser_ = nullptr;
+    QToolButton *read_all_button_ = nullptr;
+    QFrame *map_panel_ = nullptr;
+    std::array<MemCell *, map_slots> cells_{};
+    QMenu *cell_menu_ = nullptr;
+    QAction *read_bank_action_ = nullptr;
+    QAction *board_checksum_action_ = nullptr;
+    QAction *save_bank_action_ = nullptr;
 };
 
 } // namespace device

@@ -8,31 +8,6 @@ namespace device {
 
 namespace {
 
-struct SetpointRow {
-    const char *label;
-    const char *field;
-};
-
-// Word k's label and field; the field numbers do not follow the word order, and there is no Edit9.
-constexpr std::array<SetpointRow, setpoint_words> rows{{
-    {"StaticText61", "Edit1"},
-    {"StaticText60", "Edit2"},
-    {"StaticText59", "Edit3"},
-    {"StaticText67", "Edit5"},
-    {"StaticText66", "Edit6"},
-    {"StaticText65", "Edit4"},
-    {"StaticText73", "Edit7"},
-    {"StaticText72", "Edit8"},
-    {"StaticText75", "Edit10"},
-    {"StaticText76", "Edit11"},
-    {"StaticText77", "Edit12"},
-    {"StaticText78", "Edit13"},
-    {"StaticText79", "Edit14"},
-    {"StaticText80", "Edit15"},
-    {"StaticText81", "Edit16"},
-    {"StaticText82", "Edit17"},
-}};
-
 constexpr std::uint16_t setpoint_base = 0173000;
 
 QLabel *soft_box(QWidget *parent, const QString &text, const QRect &geometry)
@@ -46,15 +21,14 @@ QLabel *soft_box(QWidget *parent, const QString &text, const QRect &geometry)
 
 } // namespace
 
-SetpointView::SetpointView(QWidget *parent)
+SetpointView::SetpointView(const DeviceStore &store, QWidget *parent)
     : QWidget(parent)
+    , store_(store)
 {
-    SpeedButton2
-        = add_button("SpeedButton2", QStringLiteral("Считать содержимое блока уставок 173000-173016"), 7);
-    SpeedButton1
-        = add_button("SpeedButton1", QStringLiteral("Считать содержимое блока уставок 173020-173036"), 36);
-    connect(SpeedButton2, &QToolButton::clicked, this, &SetpointView::SpeedButton2Click);
-    connect(SpeedButton1, &QToolButton::clicked, this, &SetpointView::SpeedButton1Click);
+    read_low_button_ = add_button(QStringLiteral("read_low_half_button"),
+        QStringLiteral("Считать содержимое блока уставок 173000-173016"), 7, SetpointHalf::low);
+    read_high_button_ = add_button(QStringLiteral("read_high_half_button"),
+        QStringLiteral("Считать содержимое блока уставок 173020-173036"), 36, SetpointHalf::high);
 
     soft_box(this, QStringLiteral("Адрес"), {29, 83, 60, 19});
     soft_box(this, QStringLiteral("Значение(oct)"), {89, 83, 80, 19});
@@ -63,24 +37,27 @@ SetpointView::SetpointView(QWidget *parent)
     setMinimumSize(29 + 308, 102 + 19 * setpoint_words);
 }
 
-QToolButton *SetpointView::add_button(const char *name, const QString &caption, int y)
+QToolButton *SetpointView::add_button(const QString &name, const QString &caption, int y, SetpointHalf half)
 {
     auto *button = new QToolButton(this);
-    button->setObjectName(QString::fromLatin1(name));
+    button->setObjectName(name);
     button->setText(caption);
     button->setAutoRaise(true);
     button->setGeometry(29, y, 308, 26);
+    connect(button, &QToolButton::clicked, this, [this, half] { emit setpoint_read_requested(half); });
     return button;
 }
 
+// Word k's label and field are named for its address: address_173000 and setpoint_173000.
 void SetpointView::add_row(int k)
 {
     const int y = 102 + 19 * k;
-    labels_[k] = soft_box(this, oct_str(static_cast<std::uint16_t>(setpoint_base + 2 * k)), {29, y, 60, 19});
-    labels_[k]->setObjectName(QString::fromLatin1(rows[k].label));
+    const QString address = oct_str(static_cast<std::uint16_t>(setpoint_base + 2 * k));
+    labels_[k] = soft_box(this, address, {29, y, 60, 19});
+    labels_[k]->setObjectName(QStringLiteral("address_") + address);
 
     auto *edit = new QLineEdit(QStringLiteral("0"), this);
-    edit->setObjectName(QString::fromLatin1(rows[k].field));
+    edit->setObjectName(QStringLiteral("setpoint_") + address);
     edit->setProperty("tag", k);
     edit->setReadOnly(true);
     edit->setFrame(false);
@@ -89,17 +66,16 @@ void SetpointView::add_row(int k)
     fields_[k] = edit;
 }
 
-void SetpointView::TabSheet2Show()
+void SetpointView::refresh()
 {
-    const DeviceStore &store = device_store();
     for (int k = 0; k < setpoint_words; ++k)
-        fields_[k]->setText(oct_str(store.setpoint_word(k)));
+        fields_[k]->setText(oct_str(store_.setpoint_word(k)));
 }
 
 void SetpointView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    TabSheet2Show();
+    refresh();
 }
 
 } // namespace device

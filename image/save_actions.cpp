@@ -83,7 +83,7 @@ QPixmap floppy_pixmap(int size)
 
 } // namespace
 
-SaveOutcome SpeedButton3Click(QWidget *parent, device::DeviceStore &store, SavePrompts &prompts)
+SaveOutcome save_full_image_as(QWidget *parent, device::DeviceStore &store, SavePrompts &prompts)
 {
     const QString file_name = ask_file_name(parent, prompts);
     if (file_name.isEmpty())
@@ -92,7 +92,8 @@ SaveOutcome SpeedButton3Click(QWidget *parent, device::DeviceStore &store, SaveP
     return finish(parent, save_full_image(file_name, store), prompts);
 }
 
-SaveOutcome N3Click(QWidget *parent, const device::DeviceStore &store, int tag, SavePrompts &prompts)
+SaveOutcome save_bank_file_as(
+    QWidget *parent, const device::DeviceStore &store, int tag, SavePrompts &prompts)
 {
     const QString file_name = ask_file_name(parent, prompts);
     if (file_name.isEmpty())
@@ -100,7 +101,7 @@ SaveOutcome N3Click(QWidget *parent, const device::DeviceStore &store, int tag, 
     return finish(parent, save_bank_file(file_name, store, tag & 0xF), prompts);
 }
 
-std::unique_ptr<QFileDialog> make_SaveDialog1(QWidget *parent)
+std::unique_ptr<QFileDialog> make_save_dialog(QWidget *parent)
 {
     auto dialog = std::make_unique<QFileDialog>(parent, QStringLiteral("Сохранить как"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -128,7 +129,7 @@ std::unique_ptr<QMessageBox> make_failure_report(QWidget *parent, const FileStat
 
 QString DialogPrompts::choose_file(QWidget *parent)
 {
-    const auto dialog = make_SaveDialog1(parent);
+    const auto dialog = make_save_dialog(parent);
     if (!last_file_.isEmpty()) {
         dialog->setDirectory(QFileInfo(last_file_).absolutePath());
         dialog->selectFile(QFileInfo(last_file_).fileName());
@@ -147,12 +148,6 @@ bool DialogPrompts::confirm_overwrite(QWidget *parent)
 void DialogPrompts::report_failure(QWidget *parent, const FileStatus &status)
 {
     make_failure_report(parent, status)->exec();
-}
-
-SavePrompts &dialog_prompts()
-{
-    static DialogPrompts prompts;
-    return prompts;
 }
 
 QIcon floppy_icon()

@@ -1,7 +1,8 @@
-// The two saves as the window offers them: the full image file (the floppy button SpeedButton3)
-// and the raw bank file of one chip (the popup item N3, shown only with "-f").
+// The two saves as the window offers them: the full image file (the floppy button) and the raw
+// bank file of one chip (the cell menu's item "Сохранить содержимое банка в файл", shown only
+// with "-f").
 //
-// Each save asks for a file name in SaveDialog1, asks "Такой файл существует." before it replaces
+// Each save asks for a file name in the save dialog, asks "Такой файл существует." before it replaces
 // a file, and reports a failure in a message box that names the file and the system's reason.
 // Cancel anywhere, or a failure, leaves an existing file as it was. The questions go through
 // SavePrompts, so that a test can answer them without a person.
@@ -24,14 +25,15 @@ namespace image {
 class SavePrompts {
 public:
     virtual ~SavePrompts() = default;
-    // The file name chosen in SaveDialog1, or an empty text when the operator cancelled.
+    // The file name chosen in the save dialog, or an empty text when the operator cancelled.
     virtual QString choose_file(QWidget *parent) = 0;
     // The overwrite question; true only when answered with OK.
     virtual bool confirm_overwrite(QWidget *parent) = 0;
     virtual void report_failure(QWidget *parent, const FileStatus &status) = 0;
 };
 
-// The real dialogs. SaveDialog1 opens where the last save left it, as one dialog serving both saves.
+// The real dialogs. The save dialog opens where the last save left it: the window keeps one set
+// for both saves.
 class DialogPrompts : public SavePrompts {
 public:
     QString choose_file(QWidget *parent) override;
@@ -42,28 +44,24 @@ private:
     QString last_file_;
 };
 
-// The program's one set of real dialogs, shared by both saves.
-SavePrompts &dialog_prompts();
-
 enum class SaveOutcome { saved, cancelled, failed };
 
 // Saves the full image file of store; sets header words 16 and 255 in it.
-SaveOutcome SpeedButton3Click(
-    QWidget *parent, device::DeviceStore &store, SavePrompts &prompts = dialog_prompts());
+SaveOutcome save_full_image_as(QWidget *parent, device::DeviceStore &store, SavePrompts &prompts);
 
 // Saves the raw bank file of chip (tag AND 0xF). The window calls it only for a tag that a present
 // memory map cell carries.
-SaveOutcome N3Click(
-    QWidget *parent, const device::DeviceStore &store, int tag, SavePrompts &prompts = dialog_prompts());
+SaveOutcome save_bank_file_as(
+    QWidget *parent, const device::DeviceStore &store, int tag, SavePrompts &prompts);
 
 // The dialogs themselves, unopened: "bin" as default extension, the filter "Двоичный файл (*.bin)",
 // and no overwrite question of Qt's own, since the save asks its own.
-std::unique_ptr<QFileDialog> make_SaveDialog1(QWidget *parent);
+std::unique_ptr<QFileDialog> make_save_dialog(QWidget *parent);
 // Text "Такой файл существует.", caption "Предупреждение", OK and Cancel, OK the default, no icon.
 std::unique_ptr<QMessageBox> make_overwrite_question(QWidget *parent);
 std::unique_ptr<QMessageBox> make_failure_report(QWidget *parent, const FileStatus &status);
 
-// The picture on SpeedButton3: a blue floppy disk, 24 x 24 (and 48 x 48 for dense screens).
+// The picture on the save button: a blue floppy disk, 24 x 24 (and 48 x 48 for dense screens).
 QIcon floppy_icon();
 
 } // namespace image

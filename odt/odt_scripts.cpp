@@ -15,12 +15,6 @@ void write_address(char16_t *cmd, std::uint16_t value)
 
 } // namespace
 
-OdtScripts &odt_scripts()
-{
-    static OdtScripts scripts;
-    return scripts;
-}
-
 void set_address_range(OdtScripts &scripts, std::uint16_t start, std::uint16_t end)
 {
     write_address(scripts.r1_cmd, start);

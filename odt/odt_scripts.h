@@ -1,7 +1,7 @@
 // The keystrokes that the tool types into the board's console ODT, one byte per
 // poll tick, to load R1 and R4, select a page, deposit a small program at
-// 000200 and start it. There is one set of scripts for the whole run:
-// odt_scripts(). Four of them are patched in place before every transfer.
+// 000200 and start it. The transfer engine owns its set of scripts; four of
+// them are patched in place before every transfer.
 //
 // A script is a NUL-terminated string of 16-bit characters. A backslash stands
 // for the console's carriage return and goes out as 0x8D (CR with bit 7 set);
@@ -48,9 +48,6 @@ struct OdtScripts {
     static constexpr char16_t show_r0_cmd[] = u"\\  R0/\\";
 };
 
-// The scripts of the program.
-OdtScripts &odt_scripts();
-
 // The byte that goes to the board for a script character.
 constexpr std::uint8_t script_byte(char16_t c)
 {
@@ -65,7 +62,7 @@ void set_address_range(OdtScripts &scripts, std::uint16_t start, std::uint16_t e
 void set_bank_range(OdtScripts &scripts, int bank);
 
 // Writes the page digit into the page command of the bank's register and
-// returns that command, which becomes the transfer's page_sel.
+// returns that command, which the transfer sends as its page script.
 const char16_t *set_page_select(OdtScripts &scripts, int bank, int page);
 
 inline constexpr std::uint16_t setpoint_start = 0173000;

@@ -1,16 +1,15 @@
-// The half of every poll tick that comes after the port has been read: the
-// receive step routes the tick's bytes to the terminal screen, drops them while
-// it waits for the board's start marker, or captures them into the device store;
-// the send step then types at most one byte of the current ODT script.
+// The transfer with the board, one poll tick at a time. A tick reads what the line
+// has brought (at most one chunk) and routes it: to the terminal screen, nowhere
+// while it waits for the board's start marker, or into the device store while it
+// captures; then it types at most one byte of the current ODT script.
 //
-// The read operations start a transfer by setting the fields below and return;
-// from then on only the ticks move it on. Time is counted in ticks, never slept.
+// The operator's commands start a transfer by setting the engine's state and
+// return; from then on only the ticks move it on. Time is counted in ticks, never
+// slept. None of them asks whether a transfer is running: a new one replaces it on
+// the spot. When a precondition fails, nothing at all happens.
 //
-// The window's 50 ms tick is its own read of up to 1024 bytes into cur_char
-// followed by tick(cur_char, n), or simply poll(). Either way the engine alone decides where
-// the bytes go (screen, nowhere, store) and resets the empty-tick count: the
-// window hands them to nothing else. When the operator selects another memory
-// configuration, the window calls end_transfer() before redrawing the map.
+// The engine knows the ROM cells of the selected configuration itself (the map's
+// drawing gives them); the window tells it when the operator selects another.
 #pragma once
 
 #include "device/device_store.h"
@@ -21,14 +20,8 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 namespace odt {
-
-// savebank: 0 terminal, 0xFFFF waiting for the marker, 1..0xFFFE capturing
-// with that many bytes still expected.
-inline constexpr std::int32_t savebank_terminal = 0;
-inline constexpr std::int32_t savebank_waiting = 0xFFFF;
 
 // The echo of the "P" that starts the dump program: the board's first byte
 // after it is the program's first byte.
@@ -37,93 +30,111 @@ inline constexpr int bank_capture_size = device::chip_size;
 inline constexpr int setpoint_capture_size = 16;
 // More consecutive empty ticks than this while capturing end the read.
 inline constexpr int empty_tick_limit = 40;
-inline constexpr int slot_count = 56;
-inline constexpr int cur_char_size = 1024;
-
-enum class SendStep : std::int32_t {
-    idle = 0,
-    r1 = 1,
-    r4 = 2,
-    page = 3,
-    program = 4,
-    show_r0 = 5,
-};
-
-enum class MemType : std::int32_t {
-    all_software = 0,
-    setpoints_low = 1, // 173000-173016, bytes 0-15 of the setpoint block
-    setpoints_high = 2, // 173020-173036, bytes 16-31
-    one_bank = 3,
-};
 
 // "Банк 3 Страница 0" for a cell tag.
 QString bank_page_text(std::int32_t tag);
 
 class TransferEngine {
 public:
-    TransferEngine(serial::ByteLink &link, TransferView &view,
-        device::DeviceStore &store = device::device_store(), OdtScripts &scripts = odt_scripts());
+    // What the tick does with the board's bytes.
+    enum class Receive {
+        terminal, // shows them on the screen
+        awaiting_marker, // drops them up to the echoed "P" of the dump program
+        capturing, // stores them in the target until remaining() is 0
+    };
+    // Which script the sender types; idle when it types nothing.
+    enum class SendStep { idle, r1, r4, page, program, show_r0 };
+    // What a capture fills.
+    enum class Target {
+        run_chip, // the chip of slot(); then the run goes on with the next ROM cell
+        one_chip, // the chip of slot(), alone
+        setpoints_low, // 173000-173016, bytes 0-15 of the setpoint block
+        setpoints_high, // 173020-173036, bytes 16-31
+    };
 
-    // The receive step over the n bytes the tick read (n = 0 when nothing
-    // came), then the send step. cur_char is only read during the call.
-    void tick(const std::uint8_t *cur_char, int n);
-    // Reads what the link has, at most 1024 bytes, and ticks with it.
-    // Returns the number of bytes read.
-    int poll();
+    TransferEngine(serial::ByteLink &link, TransferView &view, device::DeviceStore &store);
+    TransferEngine(const TransferEngine &) = delete;
+    TransferEngine &operator=(const TransferEngine &) = delete;
 
-    // Back to the terminal at once, for a configuration selected while a
-    // transfer runs: the map's cells, and so the chip being read, are gone.
-    void end_transfer();
+    // One poll tick: the receive step over what the link has (at most
+    // serial::read_chunk bytes), then the send step. Returns the bytes read.
+    int tick();
 
-    // Prepares the scripts and page_sel for a bank and page.
-    void set_bank_range(int bank);
-    void set_page_select(int bank, int page);
+    // The operator selected configuration `index` (0-21): a running transfer ends
+    // at once, since its chip may no longer be on the map.
+    void select_configuration(int index);
 
-    // Starts typing prog for the ROM cell in slot: resets the positions, marks
-    // the chip as not loaded, shows its bank and page in panel 1 and prepares
-    // R1, R4 and the page command. save_mem_type and the cursor are left alone.
-    void begin_chip_read(int slot, std::int32_t tag, const char16_t *prog);
+    // "Считать содержимое банка": reads the ROM cell carrying `tag` into its chip
+    // image. Needs no open port: the transfer waits for the first tick.
+    void start_bank_read(std::int32_t tag);
+    // "Считать матобеспечение": every ROM cell of the configuration in slot order.
+    void start_read_all();
+    // "Считать содержимое блока уставок 173000-173016" (low) or "173020-173036" (high).
+    void start_setpoint_read(device::SetpointHalf half);
+    // "Расчитать контрольную сумму банка в ЧПУ": the board sums the cell's bank and
+    // page itself, and its console prints R0 on the terminal screen.
+    void start_board_checksum(std::int32_t tag);
 
-    // The tag of the cell in slot, 0 for a slot without a cell or out of range.
-    std::int32_t slot_tag(int slot) const;
-    // The first slot at or after from whose cell carries a non-zero tag.
-    std::optional<int> next_rom_slot(int from) const;
-
-    TransferView &view() { return view_; }
-    device::DeviceStore &store() { return store_; }
-    OdtScripts &scripts() { return scripts_; }
-
-    // The transfer fields: only the engine and the read operations write them.
-    std::int32_t savebank = savebank_terminal;
-    SendStep send_step = SendStep::idle;
-    const char16_t *send_prog = nullptr;
-    const char16_t *page_sel = nullptr;
-    std::int32_t cur_send_char = 0;
-    std::int32_t cur_saved_bank = 0; // slot bank * 8 + page of the chip being read
-    std::int32_t cur_saved_byte = 0;
-    std::int32_t tick_cnt = 0;
-    MemType save_mem_type = MemType::all_software;
+    // The state, read-only, for the window and for tests.
+    Receive receive() const { return receive_; }
+    // Bytes the capture still expects; 0 unless capturing.
+    int remaining() const { return receive_ == Receive::capturing ? remaining_ : 0; }
+    bool idle() const { return receive_ == Receive::terminal && send_step_ == SendStep::idle; }
+    SendStep send_step() const { return send_step_; }
+    // The character of the current script that the next typing tick sends.
+    int script_pos() const { return script_pos_; }
+    // The program script of the transfer, and the page command sent before it
+    // (null before the first bank operation).
+    const char16_t *program() const { return program_; }
+    const char16_t *page_script() const { return page_script_; }
+    // The slot (bank * 8 + page) of the chip being read, and the bytes captured so far.
+    int slot() const { return slot_; }
+    int captured() const { return captured_; }
+    int empty_ticks() const { return empty_ticks_; }
+    Target target() const { return target_; }
+    const OdtScripts &scripts() const { return scripts_; }
+    const device::MemMapTags &cell_tags() const { return cell_tags_; }
 
 private:
+    // Receive side (transfer_engine.cpp).
     bool receive_step(const std::uint8_t *bytes, int n);
     void on_empty_tick();
-    bool on_waiting(const std::uint8_t *bytes, int n);
+    bool on_awaiting_marker(const std::uint8_t *bytes, int n);
     void on_capturing(const std::uint8_t *bytes, int n);
     void complete(const std::uint8_t *bytes, int n);
     void continue_run();
     void time_out();
+    void end_transfer();
+    void store_bytes(const std::uint8_t *bytes, int count);
+    bool is_chip_capture() const;
+    void show_progress();
+
+    // Send side (transfer_send.cpp).
+    void begin_chip_read(int slot, const char16_t *program);
+    void prepare_bank(std::int32_t tag);
     void send_step_tick();
     void send_string(const char16_t *text, SendStep next);
     void send_program();
-    void store_bytes(const std::uint8_t *bytes, int count);
-    bool is_bank_capture() const;
-    void show_progress();
 
     serial::ByteLink &link_;
     TransferView &view_;
     device::DeviceStore &store_;
-    OdtScripts &scripts_;
-    std::array<std::uint8_t, cur_char_size> poll_buffer_{};
+    OdtScripts scripts_;
+    device::MemMapTags cell_tags_{};
+
+    Receive receive_ = Receive::terminal;
+    int remaining_ = 0;
+    int empty_ticks_ = 0;
+    int slot_ = 0;
+    int captured_ = 0;
+    Target target_ = Target::run_chip;
+
+    SendStep send_step_ = SendStep::idle;
+    const char16_t *program_ = nullptr;
+    const char16_t *page_script_ = nullptr;
+    int script_pos_ = 0;
+
+    std::array<std::uint8_t, serial::read_chunk> receive_buffer_{};
 };
 
 } // namespace odt

@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <optional>
 
 namespace odt {
 
@@ -23,20 +22,15 @@ public:
     virtual void set_wait_cursor() = 0;
     virtual void set_default_cursor() = 0;
 
-    // Redraws the memory map for the configuration selected in ComboBox5.
-    virtual void show_mem_config() = 0;
+    // Redraws the memory map of the selected configuration from the store.
+    virtual void refresh_map() = 0;
 
-    // Refreshes the setpoint view.
-    virtual void TabSheet2Show() = 0;
+    // Rewrites the setpoint view from the store.
+    virtual void refresh_setpoints() = 0;
 
     // A modal box with an OK button. Poll ticks may go on while it is open:
     // the engine has finished its state change before it calls this.
     virtual void message_box(const QString &text, const QString &caption) = 0;
-
-    // The tag of the memory map cell in slot bank * 8 + page (0..55), or no
-    // value for a slot without a cell. A ROM cell's tag is chip + bank * 256 +
-    // page * 65536; every other cell's is 0.
-    virtual std::optional<std::int32_t> cell_tag(int slot) const = 0;
 };
 
 } // namespace odt

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: once as it ships (warnings are errors),
-# once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Checks the formatting, then builds and runs the whole test suite: once as it
+# ships (warnings are errors), once under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 export QT_QPA_PLATFORM=offscreen
+
+# Every tracked C++ source as .clang-format has it, before anything is built.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 scripts/build.sh build -DVELESTRA_WERROR=ON
 ctest --test-dir build --output-on-failure -j "$(nproc)"

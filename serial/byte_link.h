@@ -7,6 +7,9 @@
 
 namespace serial {
 
+// The most one read hands over: what a poll tick takes from the line at once.
+inline constexpr int read_chunk = 1024;
+
 class ByteLink {
 public:
     virtual ~ByteLink() = default;

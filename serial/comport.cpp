@@ -146,12 +146,6 @@ void ComPort::on_error(QSerialPort::SerialPortError error)
         on_lost_(error_);
 }
 
-ComPort &port_handle()
-{
-    static ComPort port;
-    return port;
-}
-
 void enum_com_ports(QStringList &list)
 {
     QStringList names;
@@ -167,16 +161,6 @@ void enum_com_ports(QStringList &list)
     std::stable_sort(names.begin(), names.end(), port_name_less);
 #endif
     list.append(names);
-}
-
-bool open_port(const QString &name, int speed)
-{
-    return port_handle().open(name, speed);
-}
-
-void close_port()
-{
-    port_handle().close();
 }
 
 } // namespace serial

@@ -1,9 +1,9 @@
-// The board's console line: the list of serial ports, and the one port the
-// program talks through. Everything here runs on the user-interface thread.
+// The board's console line: the list of serial ports, and the port the program
+// talks through (the main window owns it). Everything here runs on the
+// user-interface thread.
 //
-// Contract for callers: open_port() and close_port() act on port_handle(), the
-// single program-wide port. Reads never wait and writes never time out, so the
-// 50 ms poll tick can call them freely.
+// Reads never wait and writes never time out, so the 50 ms poll tick can call
+// them freely.
 #pragma once
 
 #include "serial/byte_link.h"
@@ -15,8 +15,6 @@
 #include <functional>
 
 namespace serial {
-
-inline constexpr int read_chunk = 1024;
 
 // Windows names its ports "COM" + a number above 0; a name the registry holds
 // in more than 10 characters does not fit the buffer it is read into. Case is
@@ -74,14 +72,8 @@ private:
     std::function<void(const QString &)> on_lost_;
 };
 
-// The program's one port, closed until open_port() succeeds.
-ComPort &port_handle();
-
-// Appends the present serial ports, by names open_port() accepts; nothing is
-// removed from `list` first.
+// Appends the present serial ports, by names ComPort::open() accepts; nothing
+// is removed from `list` first.
 void enum_com_ports(QStringList &list);
-
-bool open_port(const QString &name, int speed);
-void close_port();
 
 } // namespace serial

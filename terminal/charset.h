@@ -6,7 +6,7 @@
 namespace terminal {
 
 // Indexed by the low 7 bits of a received byte. The Cyrillic row follows
-// KOI-7 N2; the control codes and a few punctuation codes are the board's own.
+// КОИ-7 Н2; the control codes and a few punctuation codes are the board's own.
 extern const std::array<char16_t, 128> dev_charset;
 
 } // namespace terminal

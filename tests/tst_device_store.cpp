@@ -12,7 +12,7 @@ private slots:
     void oct_str_data();
     void oct_str();
     void reset_keeps_header_and_setpoints();
-    void program_store_at_start_up();
+    void new_store_is_blank();
     void chips_sit_at_their_own_offsets();
 };
 
@@ -77,11 +77,10 @@ void tst_device_store::reset_keeps_header_and_setpoints()
     QCOMPARE(store.setpoint_word(0), std::uint16_t{0xF600});
 }
 
-// The one store of the program, untouched: nothing read, header and setpoints zero.
-void tst_device_store::program_store_at_start_up()
+// A new store, as the window starts with it: nothing read, header and setpoints zero.
+void tst_device_store::new_store_is_blank()
 {
-    const device::DeviceStore &store = device::device_store();
-    QCOMPARE(&device::device_store(), &store);
+    const device::DeviceStore store;
     for (int c = 0; c < device::chip_count; ++c) {
         QCOMPARE(store.rom_checksum[c], std::uint16_t{0xFFFF});
         QCOMPARE(store.rom_loaded[c], std::uint8_t{0});

@@ -28,7 +28,7 @@ namespace {
 
 // Answers the questions of a save as a test tells it to, and remembers what was asked.
 struct ScriptedPrompts : image::SavePrompts {
-    QString file; // empty: the operator cancels SaveDialog1
+    QString file; // empty: the operator cancels the save dialog
     bool overwrite = true; // the answer to "Такой файл существует."
     std::function<void()> while_asking;
     int overwrite_questions = 0;
@@ -128,7 +128,7 @@ void tst_image_save::full_image_saved_as_shown_after_the_questions()
     // A chip read that completes while the dialog is open is in the file.
     prompts.while_asking = [&] { store.chip(2)[7] = 0x5A; };
 
-    QCOMPARE(image::SpeedButton3Click(nullptr, store, prompts), image::SaveOutcome::saved);
+    QCOMPARE(image::save_full_image_as(nullptr, store, prompts), image::SaveOutcome::saved);
     QCOMPARE(prompts.overwrite_questions, 0);
     const QByteArray file = read_all(prompts.file);
     const auto decoded = image::decode_image(span_of(file));
@@ -143,18 +143,18 @@ void tst_image_save::saving_twice_gives_identical_files()
     device::DeviceStore store;
     ScriptedPrompts prompts;
     prompts.file = dir_.filePath(QStringLiteral("twice.bin"));
-    QCOMPARE(image::SpeedButton3Click(nullptr, store, prompts), image::SaveOutcome::saved);
+    QCOMPARE(image::save_full_image_as(nullptr, store, prompts), image::SaveOutcome::saved);
     const QByteArray first = read_all(prompts.file);
     QCOMPARE(first.size(), 24275);
 
     const QString second_name = dir_.filePath(QStringLiteral("twice-2.bin"));
     prompts.file = second_name;
-    QCOMPARE(image::SpeedButton3Click(nullptr, store, prompts), image::SaveOutcome::saved);
+    QCOMPARE(image::save_full_image_as(nullptr, store, prompts), image::SaveOutcome::saved);
     QCOMPARE(read_all(second_name), first);
 
     // Over the first one: asked once, answered OK, the same bytes again.
     prompts.file = dir_.filePath(QStringLiteral("twice.bin"));
-    QCOMPARE(image::SpeedButton3Click(nullptr, store, prompts), image::SaveOutcome::saved);
+    QCOMPARE(image::save_full_image_as(nullptr, store, prompts), image::SaveOutcome::saved);
     QCOMPARE(prompts.overwrite_questions, 1);
     QCOMPARE(read_all(prompts.file), first);
 }
@@ -183,8 +183,8 @@ void tst_image_save::cancel_keeps_the_old_file()
     ScriptedPrompts prompts;
     prompts.file = dialog_cancelled ? QString() : path;
     prompts.overwrite = false;
-    const auto outcome = bank_file ? image::N3Click(nullptr, *store, 5, prompts)
-                                   : image::SpeedButton3Click(nullptr, *store, prompts);
+    const auto outcome = bank_file ? image::save_bank_file_as(nullptr, *store, 5, prompts)
+                                   : image::save_full_image_as(nullptr, *store, prompts);
     QCOMPARE(outcome, image::SaveOutcome::cancelled);
     QCOMPARE(prompts.overwrite_questions, dialog_cancelled ? 0 : 1);
     QCOMPARE(read_all(path), old);
@@ -210,11 +210,11 @@ void tst_image_save::bank_file()
 
     // Never read: 8192 bytes of 0xFF.
     device::DeviceStore unread;
-    QCOMPARE(image::N3Click(nullptr, unread, tag, prompts), image::SaveOutcome::saved);
+    QCOMPARE(image::save_bank_file_as(nullptr, unread, tag, prompts), image::SaveOutcome::saved);
     QCOMPARE(read_all(prompts.file), QByteArray(8192, '\xFF'));
 
     const auto store = fixtures::varied_store(11);
-    QCOMPARE(image::N3Click(nullptr, *store, tag, prompts), image::SaveOutcome::saved);
+    QCOMPARE(image::save_bank_file_as(nullptr, *store, tag, prompts), image::SaveOutcome::saved);
     QCOMPARE(read_all(prompts.file), bytes_of(store->chip(chip)));
 }
 
@@ -238,7 +238,7 @@ void tst_image_save::file_that_cannot_be_created()
     device::DeviceStore store;
     ScriptedPrompts prompts;
     prompts.file = path;
-    QCOMPARE(image::SpeedButton3Click(nullptr, store, prompts), image::SaveOutcome::failed);
+    QCOMPARE(image::save_full_image_as(nullptr, store, prompts), image::SaveOutcome::failed);
     QCOMPARE(prompts.failures.size(), 1);
     const image::FileStatus &status = prompts.failures.first();
     QCOMPARE(status.failure, image::FileStatus::cannot_create);
@@ -268,7 +268,7 @@ void tst_image_save::failed_write_leaves_the_old_file()
     rlimit small = saved;
     small.rlim_cur = 64 * 1024;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const auto outcome = image::SpeedButton3Click(nullptr, *store, prompts);
+    const auto outcome = image::save_full_image_as(nullptr, *store, prompts);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, old_handler);
 
@@ -292,7 +292,7 @@ void tst_image_save::read_only_folder_keeps_the_old_file()
     device::DeviceStore store;
     ScriptedPrompts prompts;
     prompts.file = path;
-    const auto outcome = image::SpeedButton3Click(nullptr, store, prompts);
+    const auto outcome = image::save_full_image_as(nullptr, store, prompts);
     QFile::setPermissions(here.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(outcome, image::SaveOutcome::failed);
     QCOMPARE(prompts.failures.first().file_name, path);
@@ -308,7 +308,7 @@ void tst_image_save::full_device_reports_its_reason()
     device::DeviceStore store;
     ScriptedPrompts prompts;
     prompts.file = full;
-    QCOMPARE(image::N3Click(nullptr, store, 0, prompts), image::SaveOutcome::failed);
+    QCOMPARE(image::save_bank_file_as(nullptr, store, 0, prompts), image::SaveOutcome::failed);
     QCOMPARE(prompts.overwrite_questions, 1);
     QCOMPARE(prompts.failures.size(), 1);
     QCOMPARE(prompts.failures.first().file_name, full);
@@ -320,7 +320,7 @@ void tst_image_save::full_device_reports_its_reason()
 
 void tst_image_save::dialogs_are_set_up_as_the_window_shows_them()
 {
-    const auto dialog = image::make_SaveDialog1(nullptr);
+    const auto dialog = image::make_save_dialog(nullptr);
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
     QCOMPARE(dialog->defaultSuffix(), QStringLiteral("bin"));
     QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Двоичный файл (*.bin)")});
@@ -335,7 +335,7 @@ void tst_image_save::dialogs_are_set_up_as_the_window_shows_them()
     QCOMPARE(box->icon(), QMessageBox::NoIcon);
 }
 
-// Through the real SaveDialog1 and the real question, as the window calls the save: the dialog gets a name
+// Through the real save dialog and the real question, as the window calls the save: the dialog gets a name
 // without the extension, the question comes once (Qt's own is off) and Escape answers Cancel; then Return
 // answers OK, the default.
 void tst_image_save::real_dialogs_ask_once_and_keep_the_old_file_on_cancel()
@@ -344,6 +344,7 @@ void tst_image_save::real_dialogs_ask_once_and_keep_the_old_file_on_cancel()
     const QByteArray old("old");
     write_old_file(path, old);
     device::DeviceStore store;
+    image::DialogPrompts prompts;
 
     auto choose = [&](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
@@ -362,14 +363,14 @@ void tst_image_save::real_dialogs_ask_once_and_keep_the_old_file_on_cancel()
 
     {
         ModalScript script({choose, press(Qt::Key_Escape)});
-        QCOMPARE(image::SpeedButton3Click(nullptr, store), image::SaveOutcome::cancelled);
+        QCOMPARE(image::save_full_image_as(nullptr, store, prompts), image::SaveOutcome::cancelled);
         QCOMPARE(script.seen.size(), 2);
         QCOMPARE(script.seen.last(), QStringLiteral("Предупреждение"));
         QCOMPARE(read_all(path), old);
     }
     {
         ModalScript script({choose, press(Qt::Key_Return)});
-        QCOMPARE(image::SpeedButton3Click(nullptr, store), image::SaveOutcome::saved);
+        QCOMPARE(image::save_full_image_as(nullptr, store, prompts), image::SaveOutcome::saved);
         QCOMPARE(script.seen.size(), 2);
         QCOMPARE(read_all(path).size(), 24275);
     }

@@ -1,4 +1,4 @@
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/port_lamp.h"
 #include "app/status_bar.h"
 #include "app/terminal_scaling.h"
@@ -34,9 +34,9 @@ struct Key {
 
 // A key press as the X11 platform delivers it: the focused control gets it,
 // with the physical key in the native scan code.
-void press(TForm1 &form, const Key &key)
+void press(app::MainWindow &window, const Key &key)
 {
-    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
     QKeyEvent event(QEvent::KeyPress, key.qt_key, key.modifiers, key.keycode, 0, 0, key.text);
     QApplication::sendEvent(target, &event);
 }
@@ -46,9 +46,9 @@ QByteArray bytes_of(const QString &hex)
     return QByteArray::fromHex(hex.toLatin1());
 }
 
-QString screen_line(const TForm1 &form, int index)
+QString screen_line(const app::MainWindow &window, int index)
 {
-    return form.terminal_screen().line(index);
+    return window.terminal_screen().line(index);
 }
 
 } // namespace
@@ -73,61 +73,63 @@ private slots:
 
 void tst_main_window::layout_at_start()
 {
-    TForm1 form({}, no_system_ports);
-    form.show();
-    QCOMPARE(form.windowTitle(), QStringLiteral("Велестра v 1.3.1"));
-    QCOMPARE(form.size(), QSize(792, 529));
-    QCOMPARE(form.minimumSize(), QSize(792, 529));
-    QCOMPARE(form.StatusBar1->geometry(), QRect(0, 510, 792, 19));
-    QCOMPARE(form.Panel2->geometry(), QRect(304, 0, 488, 510));
-    QCOMPARE(form.Panel3->geometry(), QRect(0, 0, 304, 510));
-    QCOMPARE(form.SpeedButton3->geometry(), QRect(3, 4, 35, 33));
-    QCOMPARE(form.PageControl1->count(), 2);
-    QCOMPARE(form.PageControl1->currentIndex(), 0);
-    QCOMPARE(form.PageControl1->tabText(0), QStringLiteral("Математическое обеспечение"));
-    QCOMPARE(form.PageControl1->tabText(1), QStringLiteral("Блок уставок"));
-    QCOMPARE(form.Timer1->interval(), 50);
-    QCOMPARE(form.Timer1->timerType(), Qt::PreciseTimer);
-    QCOMPARE(form.TabSheet1->N1->text(), QStringLiteral("Считать содержимое банка"));
-    QCOMPARE(form.TabSheet1->N2->text(), QStringLiteral("Расчитать контрольную сумму банка в ЧПУ"));
-    QCOMPARE(form.TabSheet1->N3->text(), QStringLiteral("Сохранить содержимое банка в файл"));
+    app::MainWindow window({}, no_system_ports);
+    window.show();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Велестра v 1.3.1"));
+    QCOMPARE(window.size(), QSize(792, 529));
+    QCOMPARE(window.minimumSize(), QSize(792, 529));
+    QCOMPARE(window.status_bar()->geometry(), QRect(0, 510, 792, 19));
+    QCOMPARE(window.tool_side()->geometry(), QRect(304, 0, 488, 510));
+    QCOMPARE(window.terminal_area()->geometry(), QRect(0, 0, 304, 510));
+    QCOMPARE(window.save_image_button()->geometry(), QRect(3, 4, 35, 33));
+    QCOMPARE(window.tool_tabs()->count(), 2);
+    QCOMPARE(window.tool_tabs()->currentIndex(), 0);
+    QCOMPARE(window.tool_tabs()->tabText(0), QStringLiteral("Математическое обеспечение"));
+    QCOMPARE(window.tool_tabs()->tabText(1), QStringLiteral("Блок уставок"));
+    QCOMPARE(window.poll_timer()->interval(), 50);
+    QCOMPARE(window.poll_timer()->timerType(), Qt::PreciseTimer);
+    QCOMPARE(window.mem_map_view()->read_bank_action()->text(), QStringLiteral("Считать содержимое банка"));
+    QCOMPARE(window.mem_map_view()->board_checksum_action()->text(),
+        QStringLiteral("Расчитать контрольную сумму банка в ЧПУ"));
+    QCOMPARE(window.mem_map_view()->save_bank_action()->text(),
+        QStringLiteral("Сохранить содержимое банка в файл"));
     // Configuration "1" is drawn over a reset store: chip 0 at bank 2 page 0, blue and unread.
-    QCOMPARE(form.TabSheet1->selected_configuration(), 0);
-    QCOMPARE(form.TabSheet1->slot_tag(device::slot_of(2, 0)), 512);
-    QCOMPARE(form.TabSheet1->mem_bank_controls[device::slot_of(2, 0)]->cell_text(),
-        QStringLiteral("ППЗУ\n\r177777"));
+    QCOMPARE(window.mem_map_view()->selected_configuration(), 0);
+    QCOMPARE(window.mem_map_view()->cell(device::slot_of(2, 0))->tag(), 512);
+    QCOMPARE(
+        window.mem_map_view()->cell(device::slot_of(2, 0))->cell_text(), QStringLiteral("ППЗУ\n\r177777"));
     for (int i = 0; i < terminal::screen_lines; ++i)
-        QCOMPARE(screen_line(form, i), QString());
+        QCOMPARE(screen_line(window, i), QString());
 }
 
 void tst_main_window::no_port()
 {
-    TForm1 form({}, no_system_ports);
-    QCOMPARE(form.ComboBox1->count(), 0);
-    QCOMPARE(form.StatusBar1->text(0), QStringLiteral("Нет доступного порта"));
-    QCOMPARE(form.Shape1->fill(), app::lamp_off);
-    QVERIFY(!form.Timer1->isActive());
-    QVERIFY(!form.link().is_open());
+    app::MainWindow window({}, no_system_ports);
+    QCOMPARE(window.port_chooser()->count(), 0);
+    QCOMPARE(window.status_bar()->text(0), QStringLiteral("Нет доступного порта"));
+    QCOMPARE(window.port_lamp()->fill(), app::lamp_off);
+    QVERIFY(!window.poll_timer()->isActive());
+    QVERIFY(!window.port().is_open());
     // Keys go nowhere, and nothing breaks.
-    press(form, {Qt::Key_A, Qt::NoModifier, 38, "a"});
+    press(window, {Qt::Key_A, Qt::NoModifier, 38, "a"});
 }
 
 void tst_main_window::a_port_that_fails_to_open()
 {
-    TForm1 form({"--port", "/dev/no-such-serial-port"}, no_system_ports);
-    QCOMPARE(form.ComboBox1->currentText(), QStringLiteral("/dev/no-such-serial-port"));
-    QCOMPARE(form.StatusBar1->text(0), QStringLiteral("Ошибка открытия порта"));
-    QVERIFY(!form.StatusBar1->panel(0)->toolTip().isEmpty());
-    QCOMPARE(form.Shape1->fill(), app::lamp_off);
-    QVERIFY(!form.Timer1->isActive());
+    app::MainWindow window({"--port", "/dev/no-such-serial-port"}, no_system_ports);
+    QCOMPARE(window.port_chooser()->currentText(), QStringLiteral("/dev/no-such-serial-port"));
+    QCOMPARE(window.status_bar()->text(0), QStringLiteral("Ошибка открытия порта"));
+    QVERIFY(!window.status_bar()->panel(0)->toolTip().isEmpty());
+    QCOMPARE(window.port_lamp()->fill(), app::lamp_off);
+    QVERIFY(!window.poll_timer()->isActive());
 
     // A port another program holds fails the same way, with its own reason.
     PseudoTerminal board;
     serial::ComPort holder;
     QVERIFY(holder.open(board.slave_path(), 9600));
-    TForm1 second({"--port", board.slave_path()}, no_system_ports);
-    QCOMPARE(second.StatusBar1->text(0), QStringLiteral("Ошибка открытия порта"));
-    QVERIFY(second.StatusBar1->panel(0)->toolTip() != form.StatusBar1->panel(0)->toolTip());
+    app::MainWindow second({"--port", board.slave_path()}, no_system_ports);
+    QCOMPARE(second.status_bar()->text(0), QStringLiteral("Ошибка открытия порта"));
+    QVERIFY(second.status_bar()->panel(0)->toolTip() != window.status_bar()->panel(0)->toolTip());
 }
 
 void tst_main_window::bank_file_item_data()
@@ -146,10 +148,10 @@ void tst_main_window::bank_file_item()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, shown);
-    TForm1 form(arguments, no_system_ports);
-    QCOMPARE(form.bank_file_enabled(), shown);
-    QCOMPARE(form.TabSheet1->N3->isVisible(), shown);
-    QVERIFY(form.TabSheet1->N1->isVisible());
+    app::MainWindow window(arguments, no_system_ports);
+    QCOMPARE(window.bank_file_enabled(), shown);
+    QCOMPARE(window.mem_map_view()->save_bank_action()->isVisible(), shown);
+    QVERIFY(window.mem_map_view()->read_bank_action()->isVisible());
 }
 
 void tst_main_window::scaling_rule_data()
@@ -192,21 +194,21 @@ void tst_main_window::scaling_rule()
 
 void tst_main_window::scaling_follows_the_window()
 {
-    TForm1 form({}, no_system_ports);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.Panel4->geometry(), QRect(0, 2, 303, 340));
-    QCOMPARE(form.Panel1->geometry(), QRect(0, 344, 303, 41));
-    QCOMPARE(form.Memo1->geometry(), QRect(11, 30, 281, 272));
-    QCOMPARE(form.Shape1->geometry(), QRect(253, 303, 31, 39));
-    QCOMPARE(form.Memo1->font_cell_height(), 16);
+    app::MainWindow window({}, no_system_ports);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.bezel()->geometry(), QRect(0, 2, 303, 340));
+    QCOMPARE(window.port_bar()->geometry(), QRect(0, 344, 303, 41));
+    QCOMPARE(window.terminal_view()->geometry(), QRect(11, 30, 281, 272));
+    QCOMPARE(window.port_lamp()->geometry(), QRect(253, 303, 31, 39));
+    QCOMPARE(window.terminal_view()->font_cell_height(), 16);
 
-    form.resize(792 + 296, 529 + 290);
-    QCOMPARE(form.Panel3->size(), QSize(600, 800));
-    QCOMPARE(form.Panel4->geometry(), QRect(0, 2, 599, 672));
-    QCOMPARE(form.Memo1->geometry(), QRect(11, 30, 577, 604));
-    QCOMPARE(form.Shape1->pos(), QPoint(549, 635));
-    QCOMPARE(form.Memo1->font_cell_height(), 33);
+    window.resize(792 + 296, 529 + 290);
+    QCOMPARE(window.terminal_area()->size(), QSize(600, 800));
+    QCOMPARE(window.bezel()->geometry(), QRect(0, 2, 599, 672));
+    QCOMPARE(window.terminal_view()->geometry(), QRect(11, 30, 577, 604));
+    QCOMPARE(window.port_lamp()->pos(), QPoint(549, 635));
+    QCOMPARE(window.terminal_view()->font_cell_height(), 33);
 }
 
 void tst_main_window::board_output_reaches_the_screen()
@@ -214,27 +216,27 @@ void tst_main_window::board_output_reaches_the_screen()
     PseudoTerminal board;
     QVERIFY(board.ok());
     board.write("STALE");
-    TForm1 form({"--port", board.slave_path()}, no_system_ports);
-    QCOMPARE(form.StatusBar1->text(0), QStringLiteral("Порт открыт"));
-    QCOMPARE(form.Shape1->fill(), app::lamp_on);
-    QVERIFY(form.Timer1->isActive());
+    app::MainWindow window({"--port", board.slave_path()}, no_system_ports);
+    QCOMPARE(window.status_bar()->text(0), QStringLiteral("Порт открыт"));
+    QCOMPARE(window.port_lamp()->fill(), app::lamp_on);
+    QVERIFY(window.poll_timer()->isActive());
 
     // The board's ODT prompt and an answer, in the board's own characters.
     board.write(bytes_of("0d0a40") + "177560/" + bytes_of("0d0a") + "odt" + bytes_of("e1a4c1"));
-    QTRY_COMPARE(screen_line(form, 15), QStringLiteral("ОДТА¤A"));
-    QCOMPARE(screen_line(form, 14), QStringLiteral("*177560/\r"));
+    QTRY_COMPARE(screen_line(window, 15), QStringLiteral("ОДТА¤A"));
+    QCOMPARE(screen_line(window, 14), QStringLiteral("*177560/\r"));
     // What the board sent before the port was opened is never shown.
-    QCOMPARE(screen_line(form, 13), QStringLiteral("\r"));
+    QCOMPARE(screen_line(window, 13), QStringLiteral("\r"));
 }
 
 void tst_main_window::keys_reach_the_board()
 {
     PseudoTerminal board;
     QVERIFY(board.ok());
-    TForm1 form({"--port", board.slave_path()}, no_system_ports);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    QCOMPARE(QApplication::focusWidget(), form.Memo1);
+    app::MainWindow window({"--port", board.slave_path()}, no_system_ports);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), window.terminal_view());
 
     const QList<QPair<Key, int>> keys = {
         {{Qt::Key_A, Qt::NoModifier, 38, "a"}, 'A'},
@@ -253,7 +255,7 @@ void tst_main_window::keys_reach_the_board()
     };
     QByteArray expected;
     for (const auto &[key, byte] : keys) {
-        press(form, key);
+        press(window, key);
         if (byte >= 0)
             expected += static_cast<char>(byte);
     }
@@ -264,66 +266,66 @@ void tst_main_window::keys_reach_the_board()
 
 void tst_main_window::key_press_takes_focus_and_drops_selection()
 {
-    TForm1 form({}, no_system_ports);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    app::MainWindow window({}, no_system_ports);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     const QByteArray text("SELECT ME");
-    form.put_to_screen(
+    window.put_to_screen(
         reinterpret_cast<const std::uint8_t *>(text.constData()), static_cast<int>(text.size()));
-    QTest::mousePress(form.Memo1, Qt::LeftButton, {}, QPoint(2, 1 + 15 * 16 + 8));
-    QTest::mouseMove(form.Memo1, QPoint(60, 1 + 15 * 16 + 8));
-    QVERIFY(form.terminal_screen().selection().length > 0);
-    const int start = form.terminal_screen().selection().start;
+    QTest::mousePress(window.terminal_view(), Qt::LeftButton, {}, QPoint(2, 1 + 15 * 16 + 8));
+    QTest::mouseMove(window.terminal_view(), QPoint(60, 1 + 15 * 16 + 8));
+    QVERIFY(window.terminal_screen().selection().length > 0);
+    const int start = window.terminal_screen().selection().start;
 
-    form.ComboBox1->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), form.ComboBox1);
-    press(form, {Qt::Key_Shift, Qt::ShiftModifier, 50, ""});
-    QCOMPARE(QApplication::focusWidget(), form.Memo1);
-    QCOMPARE(form.terminal_screen().selection().length, 0);
-    QCOMPARE(form.terminal_screen().selection().start, start);
+    window.port_chooser()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), window.port_chooser());
+    press(window, {Qt::Key_Shift, Qt::ShiftModifier, 50, ""});
+    QCOMPARE(QApplication::focusWidget(), window.terminal_view());
+    QCOMPARE(window.terminal_screen().selection().length, 0);
+    QCOMPARE(window.terminal_screen().selection().start, start);
 }
 
 void tst_main_window::changing_port_clears_screen_and_status()
 {
     PseudoTerminal first, second;
-    TForm1 form(
+    app::MainWindow window(
         {"--port", first.slave_path(), "--port", second.slave_path(), "--port", "/dev/no-such-serial-port"},
         no_system_ports);
-    QCOMPARE(form.ComboBox1->count(), 3);
+    QCOMPARE(window.port_chooser()->count(), 3);
     first.write("FIRST");
-    QTRY_COMPARE(screen_line(form, 15), QStringLiteral("FIRST"));
-    form.StatusBar1->set_text(1, QStringLiteral("Банк 1 Страница 0"));
+    QTRY_COMPARE(screen_line(window, 15), QStringLiteral("FIRST"));
+    window.status_bar()->set_text(1, QStringLiteral("Банк 1 Страница 0"));
 
-    form.ComboBox1->setCurrentIndex(1);
-    form.ComboBox1Change();
-    QCOMPARE(screen_line(form, 15), QString());
-    QCOMPARE(form.StatusBar1->text(1), QString());
-    QCOMPARE(form.StatusBar1->text(0), QStringLiteral("Порт открыт"));
+    window.port_chooser()->setCurrentIndex(1);
+    window.open_selected_port();
+    QCOMPARE(screen_line(window, 15), QString());
+    QCOMPARE(window.status_bar()->text(1), QString());
+    QCOMPARE(window.status_bar()->text(0), QStringLiteral("Порт открыт"));
     // The first port is free again.
     serial::ComPort other;
     QVERIFY(other.open(first.slave_path(), 9600));
     second.write("SECOND");
-    QTRY_COMPARE(screen_line(form, 15), QStringLiteral("SECOND"));
+    QTRY_COMPARE(screen_line(window, 15), QStringLiteral("SECOND"));
 
-    form.ComboBox1->setCurrentIndex(2);
-    form.ComboBox1Change();
-    QCOMPARE(screen_line(form, 15), QString());
-    QCOMPARE(form.StatusBar1->text(0), QStringLiteral("Ошибка открытия порта"));
-    QCOMPARE(form.Shape1->fill(), app::lamp_off);
-    QVERIFY(!form.Timer1->isActive());
+    window.port_chooser()->setCurrentIndex(2);
+    window.open_selected_port();
+    QCOMPARE(screen_line(window, 15), QString());
+    QCOMPARE(window.status_bar()->text(0), QStringLiteral("Ошибка открытия порта"));
+    QCOMPARE(window.port_lamp()->fill(), app::lamp_off);
+    QVERIFY(!window.poll_timer()->isActive());
 }
 
 void tst_main_window::a_vanished_port_does_not_stop_the_window()
 {
     auto board = std::make_unique<PseudoTerminal>();
-    TForm1 form({"--port", board->slave_path()}, no_system_ports);
-    QVERIFY(form.Timer1->isActive());
+    app::MainWindow window({"--port", board->slave_path()}, no_system_ports);
+    QVERIFY(window.poll_timer()->isActive());
     board.reset();
-    QTRY_VERIFY(!form.StatusBar1->panel(0)->toolTip().isEmpty());
-    QCOMPARE(form.StatusBar1->text(0), QStringLiteral("Порт открыт"));
+    QTRY_VERIFY(!window.status_bar()->panel(0)->toolTip().isEmpty());
+    QCOMPARE(window.status_bar()->text(0), QStringLiteral("Порт открыт"));
     QTest::qWait(120);
-    press(form, {Qt::Key_A, Qt::NoModifier, 38, "a"});
-    QCOMPARE(screen_line(form, 15), QString());
+    press(window, {Qt::Key_A, Qt::NoModifier, 38, "a"});
+    QCOMPARE(screen_line(window, 15), QString());
 }
 
 QTEST_MAIN(tst_main_window)

@@ -2,8 +2,6 @@
 
 #include <QTest>
 
-#include <set>
-
 using namespace device;
 
 namespace {
@@ -44,7 +42,6 @@ QString sketch(const MemMapLooks &looks)
 class tst_mem_map : public QObject {
     Q_OBJECT
 private slots:
-    void cells_are_wired_to_their_slots();
     void map_of_every_configuration_data();
     void map_of_every_configuration();
     void start_up_map_of_configuration_1();
@@ -55,24 +52,6 @@ private slots:
     void searches_over_tags();
     void tag_fields();
 };
-
-void tst_mem_map::cells_are_wired_to_their_slots()
-{
-    std::set<QString> names;
-    for (int slot = 0; slot < map_slots; ++slot) {
-        QCOMPARE(mem_bank_cell_names[slot] != nullptr, slot_has_cell(slot));
-        if (mem_bank_cell_names[slot])
-            names.insert(QString::fromLatin1(mem_bank_cell_names[slot]));
-    }
-    QCOMPARE(names.size(), std::size_t{41});
-    for (int n = 15; n <= 55; ++n)
-        QVERIFY(names.contains(QStringLiteral("StaticText%1").arg(n)));
-    QCOMPARE(mem_bank_cell_names[slot_of(3, 7)], "StaticText40");
-    QCOMPARE(mem_bank_cell_names[slot_of(4, 1)], "StaticText29");
-    QCOMPARE(mem_bank_cell_names[slot_of(5, 7)], "StaticText54");
-    QCOMPARE(mem_bank_cell_names[slot_of(6, 7)], "StaticText55");
-    QCOMPARE(mem_bank_cell_names[slot_of(2, 3)], "StaticText27");
-}
 
 void tst_mem_map::map_of_every_configuration_data()
 {

@@ -18,8 +18,9 @@ private slots:
     void cleanup();
     void layout_of_the_tab_page();
     void start_up_cells();
-    void selecting_configuration_21_blanks_cells();
-    void selection_discards_read_chips();
+    void showing_configuration_21_blanks_cells();
+    void cells_follow_the_store();
+    void choosing_a_configuration_only_asks_for_it();
     void clicks_without_rom_leave_item_tags_0_data();
     void clicks_without_rom_leave_item_tags_0();
     void click_on_rom_cell_opens_menu_with_its_tag();
@@ -28,29 +29,33 @@ private slots:
     void bank_file_item_only_when_asked();
 
 private:
-    MemCell *cell(int bank, int page) const { return view->mem_bank_controls[slot_of(bank, page)]; }
+    MemCell *cell(int bank, int page) const { return view->cell(slot_of(bank, page)); }
     QList<int> item_tags() const
     {
-        return {view->N1->data().toInt(), view->N2->data().toInt(), view->N3->data().toInt()};
+        return {view->read_bank_action()->data().toInt(), view->board_checksum_action()->data().toInt(),
+            view->save_bank_action()->data().toInt()};
     }
-    void select(int index)
+    // The tags the cells carry, 0 where no cell sits.
+    MemMapTags tags_of_cells() const
     {
-        view->ComboBox5->setCurrentIndex(index);
-        emit view->ComboBox5->activated(index);
+        MemMapTags tags{};
+        for (int slot = 0; slot < map_slots; ++slot)
+            tags[slot] = view->cell(slot) ? view->cell(slot)->tag() : 0;
+        return tags;
     }
 
+    DeviceStore store;
     MemMapView *view = nullptr;
 };
 
 // As the window starts: fresh store, configuration "1" drawn.
 void tst_mem_map_view::init()
 {
-    device_store().reset_rom_state();
-    device_store().image_header.fill(0);
-    view = new MemMapView;
+    store = DeviceStore();
+    view = new MemMapView(store);
     view->resize(480, 440);
     view->show();
-    view->show_mem_config(0);
+    view->show_configuration(0);
 }
 
 void tst_mem_map_view::cleanup()
@@ -61,34 +66,34 @@ void tst_mem_map_view::cleanup()
 
 void tst_mem_map_view::layout_of_the_tab_page()
 {
-    QCOMPARE(view->Label1->text(), QStringLiteral("Номер  конфигурации памяти"));
-    QCOMPARE(view->Label1->geometry(), QRect(29, 7, 169, 21));
-    QCOMPARE(view->ComboBox5->geometry(), QRect(204, 7, 51, 21));
-    QCOMPARE(view->ComboBox5->count(), 22);
-    QCOMPARE(view->ComboBox5->itemText(21), QStringLiteral("22"));
-    QCOMPARE(view->ComboBox5->currentText(), QStringLiteral("1"));
-    QVERIFY(!view->ComboBox5->isEditable());
-    QCOMPARE(view->SpeedButton4->text(), QStringLiteral("Считать матобеспечение"));
-    QCOMPARE(view->SpeedButton4->geometry(), QRect(29, 34, 228, 26));
-    QCOMPARE(view->MemPanel->geometry(), QRect(-36, 59, 512, 377));
+    QCOMPARE(view->configuration_label()->text(), QStringLiteral("Номер  конфигурации памяти"));
+    QCOMPARE(view->configuration_label()->geometry(), QRect(29, 7, 169, 21));
+    QCOMPARE(view->configuration_chooser()->geometry(), QRect(204, 7, 51, 21));
+    QCOMPARE(view->configuration_chooser()->count(), 22);
+    QCOMPARE(view->configuration_chooser()->itemText(21), QStringLiteral("22"));
+    QCOMPARE(view->configuration_chooser()->currentText(), QStringLiteral("1"));
+    QVERIFY(!view->configuration_chooser()->isEditable());
+    QCOMPARE(view->read_all_button()->text(), QStringLiteral("Считать матобеспечение"));
+    QCOMPARE(view->read_all_button()->geometry(), QRect(29, 34, 228, 26));
+    QCOMPARE(view->map_panel()->geometry(), QRect(-36, 59, 512, 377));
 
     const int row_y[] = {28, 75, 122, 170, 217, 265, 313};
     for (int slot = 0; slot < map_slots; ++slot) {
-        MemCell *c = view->mem_bank_controls[slot];
+        MemCell *c = view->cell(slot);
         QCOMPARE(c != nullptr, slot_has_cell(slot));
         if (!c)
             continue;
-        QCOMPARE(c->objectName(), QString::fromLatin1(mem_bank_cell_names[slot]));
+        QCOMPARE(c->objectName(), QStringLiteral("cell_bank%1_page%2").arg(slot / 8).arg(slot % 8));
         QCOMPARE(c->geometry(), QRect(65 + 56 * (slot % 8), row_y[slot / 8], 50, 40));
         QCOMPARE(c->cursor().shape(), Qt::PointingHandCursor);
-        QCOMPARE(c->parentWidget(), view->MemPanel);
+        QCOMPARE(c->parentWidget(), view->map_panel());
     }
 
     const QString caption
         = QStringLiteral("Стр.     0                 1                2                 3"
                          "                  4                 5               6                 7");
     bool found = false;
-    for (QLabel *label : view->MemPanel->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+    for (QLabel *label : view->map_panel()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
         if (label->text() == caption) {
             found = true;
             QCOMPARE(label->pos(), QPoint(57, 361));
@@ -105,7 +110,7 @@ void tst_mem_map_view::start_up_cells()
     QVERIFY(!cell(1, 3)->font().underline());
 
     MemCell *chip0 = cell(2, 0);
-    QCOMPARE(chip0->objectName(), QStringLiteral("StaticText17"));
+    QCOMPARE(chip0->objectName(), QStringLiteral("cell_bank2_page0"));
     QCOMPARE(chip0->cell_text(), QStringLiteral("ППЗУ\n\r177777"));
     QCOMPARE(chip0->text(), QStringLiteral("ППЗУ\n177777")); // two lines, the checksum not indented
     QCOMPARE(chip0->palette().color(QPalette::WindowText), QColor(0, 0, 255));
@@ -118,57 +123,56 @@ void tst_mem_map_view::start_up_cells()
     QCOMPARE(cell(2, 1)->cell_text(), QString());
 }
 
-// The widget test of the bank-crossing runs: selected as the operator does it.
-void tst_mem_map_view::selecting_configuration_21_blanks_cells()
+// The widget test of the bank-crossing runs.
+void tst_mem_map_view::showing_configuration_21_blanks_cells()
 {
-    select(20);
+    view->show_configuration(20);
+    QCOMPARE(view->configuration_chooser()->currentText(), QStringLiteral("21"));
 
-    for (const char *name : {"StaticText20", "StaticText42", "StaticText44", "StaticText54", "StaticText21",
-             "StaticText43", "StaticText45"}) {
-        auto *blank = view->MemPanel->findChild<MemCell *>(QString::fromLatin1(name));
+    for (const char *name : {"cell_bank5_page0", "cell_bank5_page1", "cell_bank5_page2", "cell_bank5_page7",
+             "cell_bank6_page0", "cell_bank6_page1", "cell_bank6_page2"}) {
+        auto *blank = view->map_panel()->findChild<MemCell *>(QString::fromLatin1(name));
         QVERIFY2(blank, name);
         QVERIFY2(!blank->tiled(), name);
         QCOMPARE(blank->cell_text(), QString());
         QCOMPARE(blank->tag(), 0);
     }
-    QCOMPARE(cell(5, 6)->objectName(), QStringLiteral("StaticText52"));
+    QCOMPARE(cell(5, 6)->objectName(), QStringLiteral("cell_bank5_page6"));
     QCOMPARE(cell(5, 6)->tag(), cell_tag(4, 5, 6));
     QVERIFY(cell(5, 6)->tiled());
     QCOMPARE(cell(4, 0)->cell_text(), QStringLiteral("ОЗУ"));
-    QCOMPARE(view->cell_tags(), mem_map_tags(20));
+    QCOMPARE(tags_of_cells(), mem_map_tags(20));
 }
 
-void tst_mem_map_view::selection_discards_read_chips()
+void tst_mem_map_view::cells_follow_the_store()
 {
-    DeviceStore &store = device_store();
     store.rom_loaded[0] = 1;
     store.rom_checksum[0] = 0x1E02;
-    store.chip(0)[0] = 0x12;
-    store.setpoint_block[10] = 0x34;
-    view->show_mem_config(view->selected_configuration());
+    view->refresh();
     QCOMPARE(cell(2, 0)->cell_text(), QStringLiteral("ППЗУ\n\r17002"));
     QCOMPARE(cell(2, 0)->palette().color(QPalette::WindowText), QColor(0, 128, 0));
 
-    // By the time the window hears of the selection, the map already shows the new configuration.
-    QSignalSpy selected(view, &MemMapView::configuration_selected);
-    bool redrawn_before_signal = false;
-    connect(view, &MemMapView::configuration_selected, this,
-        [&] { redrawn_before_signal = view->slot_tag(slot_of(2, 0)) == 0; });
-    select(4);
-    QCOMPARE(selected.count(), 1);
-    QCOMPARE(selected.at(0).at(0).toInt(), 4);
-    QVERIFY(redrawn_before_signal);
-    QCOMPARE(store.image_header[0], std::uint16_t{4});
-    QCOMPARE(store.rom_loaded[0], std::uint8_t{0});
-    QCOMPARE(store.chip(0)[0], std::uint8_t{0xFF});
-    QCOMPARE(store.setpoint_block[10], std::uint8_t{0x34});
-
-    // Back to "1": every ROM cell blue again with the reset checksum.
-    select(0);
+    // Forgotten chips: every ROM cell blue again with the reset checksum.
+    store.reset_rom_state();
+    view->refresh();
     QCOMPARE(cell(2, 0)->cell_text(), QStringLiteral("ППЗУ\n\r177777"));
     QCOMPARE(cell(2, 0)->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+}
+
+// The chooser tells the window; the store and the drawing wait for it.
+void tst_mem_map_view::choosing_a_configuration_only_asks_for_it()
+{
+    store.rom_loaded[0] = 1;
+    view->refresh();
+    QSignalSpy selected(view, &MemMapView::configuration_selected);
+    view->configuration_chooser()->setCurrentIndex(4);
+    emit view->configuration_chooser()->activated(4);
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(selected.at(0).at(0).toInt(), 4);
+    QCOMPARE(store.rom_loaded[0], std::uint8_t{1});
     QCOMPARE(store.image_header[0], std::uint16_t{0});
-    store.setpoint_block.fill(0);
+    QCOMPARE(cell(2, 0)->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    QCOMPARE(cell(2, 0)->tag(), cell_tag(0, 2, 0));
 }
 
 void tst_mem_map_view::clicks_without_rom_leave_item_tags_0_data()
@@ -186,68 +190,70 @@ void tst_mem_map_view::clicks_without_rom_leave_item_tags_0()
     QFETCH(int, page);
     QTest::mouseClick(cell(3, 0), Qt::LeftButton);
     QCOMPARE(item_tags(), (QList<int>{769, 769, 769}));
-    view->PopupMenu1->close();
+    view->cell_menu()->close();
 
     QTest::mouseClick(cell(bank, page), Qt::LeftButton);
     QCOMPARE(item_tags(), (QList<int>{0, 0, 0}));
-    QVERIFY(!view->PopupMenu1->isVisible());
+    QVERIFY(!view->cell_menu()->isVisible());
 }
 
 void tst_mem_map_view::click_on_rom_cell_opens_menu_with_its_tag()
 {
     QTest::mouseClick(cell(6, 2), Qt::RightButton);
-    QVERIFY(!view->PopupMenu1->isVisible());
+    QVERIFY(!view->cell_menu()->isVisible());
     QCOMPARE(item_tags(), (QList<int>{0, 0, 0}));
 
     QTest::mouseClick(cell(6, 2), Qt::LeftButton);
     QCOMPARE(item_tags(), (QList<int>{132613, 132613, 132613}));
-    QVERIFY(view->PopupMenu1->isVisible());
-    view->PopupMenu1->close();
+    QVERIFY(view->cell_menu()->isVisible());
+    view->cell_menu()->close();
 }
 
 void tst_mem_map_view::configuration_17_opens_no_menu()
 {
-    select(16);
-    for (MemCell *c : view->mem_bank_controls) {
+    view->show_configuration(16);
+    for (int slot = 0; slot < map_slots; ++slot) {
+        MemCell *c = view->cell(slot);
         if (!c)
             continue;
         QTest::mouseClick(c, Qt::LeftButton);
-        QVERIFY2(!view->PopupMenu1->isVisible(), qPrintable(c->objectName()));
+        QVERIFY2(!view->cell_menu()->isVisible(), qPrintable(c->objectName()));
     }
-    QCOMPARE(first_tagged_slot(view->cell_tags(), 0), -1);
+    QCOMPARE(first_tagged_slot(tags_of_cells(), 0), -1);
     for (int bank = 1; bank <= 6; ++bank)
         QCOMPARE(cell(bank, 0)->cell_text(), QStringLiteral("ОЗУ"));
 }
 
 void tst_mem_map_view::menu_items_report_their_tag()
 {
-    QSignalSpy n1(view, &MemMapView::N1Click);
-    QSignalSpy n2(view, &MemMapView::N2Click);
-    QSignalSpy n3(view, &MemMapView::N3Click);
+    QSignalSpy read_bank(view, &MemMapView::read_bank_requested);
+    QSignalSpy board_checksum(view, &MemMapView::board_checksum_requested);
+    QSignalSpy save_bank(view, &MemMapView::save_bank_requested);
     QTest::mouseClick(cell(4, 0), Qt::LeftButton);
-    view->N1->trigger();
-    view->N2->trigger();
-    view->N3->trigger();
-    view->PopupMenu1->close();
-    QCOMPARE(n1.count(), 1);
-    QCOMPARE(n1.at(0).at(0).toInt(), 1026);
-    QCOMPARE(n2.at(0).at(0).toInt(), 1026);
-    QCOMPARE(n3.at(0).at(0).toInt(), 1026);
-    QCOMPARE(view->N1->text(), QStringLiteral("Считать содержимое банка"));
-    QCOMPARE(view->N2->text(), QStringLiteral("Расчитать контрольную сумму банка в ЧПУ"));
-    QCOMPARE(view->N3->text(), QStringLiteral("Сохранить содержимое банка в файл"));
+    view->read_bank_action()->trigger();
+    view->board_checksum_action()->trigger();
+    view->save_bank_action()->trigger();
+    view->cell_menu()->close();
+    QCOMPARE(read_bank.count(), 1);
+    QCOMPARE(read_bank.at(0).at(0).toInt(), 1026);
+    QCOMPARE(board_checksum.at(0).at(0).toInt(), 1026);
+    QCOMPARE(save_bank.at(0).at(0).toInt(), 1026);
+    QCOMPARE(view->read_bank_action()->text(), QStringLiteral("Считать содержимое банка"));
+    QCOMPARE(
+        view->board_checksum_action()->text(), QStringLiteral("Расчитать контрольную сумму банка в ЧПУ"));
+    QCOMPARE(view->save_bank_action()->text(), QStringLiteral("Сохранить содержимое банка в файл"));
 
-    QSignalSpy read_all(view, &MemMapView::SpeedButton4Click);
-    QTest::mouseClick(view->SpeedButton4, Qt::LeftButton);
+    QSignalSpy read_all(view, &MemMapView::read_all_requested);
+    QTest::mouseClick(view->read_all_button(), Qt::LeftButton);
     QCOMPARE(read_all.count(), 1);
 }
 
 void tst_mem_map_view::bank_file_item_only_when_asked()
 {
-    QVERIFY(!view->N3->isVisible());
-    QVERIFY(view->N1->isVisible() && view->N2->isVisible());
+    QVERIFY(!view->save_bank_action()->isVisible());
+    QVERIFY(view->read_bank_action()->isVisible() && view->board_checksum_action()->isVisible());
     view->set_bank_file_item_visible(true);
-    QVERIFY(view->N3->isVisible());
+    QVERIFY(view->save_bank_action()->isVisible());
 }
 
 QTEST_MAIN(tst_mem_map_view)

@@ -1,24 +1,22 @@
 // Test fixtures for the ODT transfer: a scripted board that answers like the
-// board's console, a recorder for the window's side of the engine, the cell
-// tags of a few memory configurations, and a rig that ticks them in virtual time.
+// board's console, a recorder for the window's side of the engine, a few memory
+// configurations, and a rig that ticks them in virtual time.
 #pragma once
 
 #include "device/device_store.h"
-#include "odt/odt_scripts.h"
 #include "odt/transfer_engine.h"
 #include "serial/byte_link.h"
+#include "tick_fixtures.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
 
 namespace odt_test {
 
@@ -167,7 +165,6 @@ public:
     QStringList boxes; // "text|caption"
     std::function<void()> on_redraw;
     std::function<void()> on_box;
-    std::array<std::optional<std::int32_t>, odt::slot_count> tags{};
 
     void put_to_screen(const std::uint8_t *bytes, int count) override
     {
@@ -184,91 +181,86 @@ public:
     }
     void set_wait_cursor() override { wait_cursor = true; }
     void set_default_cursor() override { wait_cursor = false; }
-    void show_mem_config() override
+    void refresh_map() override
     {
         ++map_redraws;
         if (on_redraw)
             on_redraw();
     }
-    void TabSheet2Show() override { ++setpoint_refreshes; }
+    void refresh_setpoints() override { ++setpoint_refreshes; }
     void message_box(const QString &text, const QString &caption) override
     {
         boxes.append(text + '|' + caption);
         if (on_box)
             on_box();
     }
-    std::optional<std::int32_t> cell_tag(int slot) const override { return tags.at(slot); }
 };
 
-// Records of the memory configuration table: items "1", "13", "17" and "21".
-inline constexpr std::array<std::uint8_t, 41> config_1 = {0x00, 0x02, 0x03, 0x04, 0x05, 0x10, 0x10, 0x10,
-    0x10, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x12, 0x12, 0x12, 0x12, 0x12, 0x12, 0x12, 0x12,
-    0x13, 0x13, 0x13, 0x13, 0x13, 0x13, 0x13, 0x13, 0x01, 0x14, 0x15, 0x15, 0x15, 0x15, 0x15, 0x15};
-inline constexpr std::array<std::uint8_t, 41> config_13 = {0x00, 0x01, 0x02, 0x03, 0x03, 0x10, 0x10, 0x10,
-    0x10, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x12, 0x12, 0x12, 0x12, 0x12, 0x12, 0x12, 0x12,
-    0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x19, 0x04, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x1F};
-inline constexpr std::array<std::uint8_t, 41> config_17 = {0x00, 0x01, 0x01, 0x01, 0x01, 0x02, 0x02, 0x02,
-    0x02, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04,
-    0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06};
+// The operator's commands, as the window forwards them to the engine.
+enum class Operation { bank_read, board_checksum, read_all, setpoints_low, setpoints_high };
 
-// The tags the map gives its cells for a configuration record: a ROM cell at
-// the first slot of each run, 0 elsewhere, no cell in the 15 unused slots.
-inline std::array<std::optional<std::int32_t>, odt::slot_count> cell_tags(
-    const std::array<std::uint8_t, 41> &rec)
+inline void start(odt::TransferEngine &engine, Operation operation, std::int32_t tag = 0)
 {
-    std::array<std::optional<std::int32_t>, odt::slot_count> tags{};
-    tags[0] = 0;
-    std::uint8_t prev = 0x00;
-    int k = 1;
-    for (int bank = 1; bank <= 6; ++bank) {
-        for (int page = 0; page < (bank <= 2 ? 4 : 8); ++page, ++k) {
-            const std::uint8_t v = rec[k];
-            tags[bank * 8 + page] = (v != prev && v >= 0x10) ? (v & 0x0F) + bank * 256 + page * 65536 : 0;
-            prev = v;
-        }
+    switch (operation) {
+    case Operation::bank_read:
+        engine.start_bank_read(tag);
+        return;
+    case Operation::board_checksum:
+        engine.start_board_checksum(tag);
+        return;
+    case Operation::read_all:
+        engine.start_read_all();
+        return;
+    case Operation::setpoints_low:
+        engine.start_setpoint_read(device::SetpointHalf::low);
+        return;
+    case Operation::setpoints_high:
+        engine.start_setpoint_read(device::SetpointHalf::high);
+        return;
     }
-    return tags;
 }
 
-inline constexpr std::int32_t tag_of(int chip, int bank, int page)
-{
-    return chip + bank * 256 + page * 65536;
-}
+// Configurations of the table by index: "1" and "13" hold ROM, "17" none.
+inline constexpr int config_1 = 0;
+inline constexpr int config_13 = 12;
+inline constexpr int config_17 = 16;
 
-// The engine with a scripted board, a recorder, its own store and scripts,
-// driven one poll tick at a time.
+// The engine with a scripted board, a recorder and its own store, on a
+// configuration, driven one poll tick at a time.
 struct Rig {
     ScriptedBoard board;
     ViewRecorder view;
     std::unique_ptr<device::DeviceStore> store = std::make_unique<device::DeviceStore>();
-    odt::OdtScripts scripts;
-    odt::TransferEngine engine{board, view, *store, scripts};
+    odt::TransferEngine engine{board, view, *store};
     long clock = 0;
 
-    explicit Rig(const std::array<std::uint8_t, 41> &config = config_1) { view.tags = cell_tags(config); }
+    explicit Rig(int configuration = config_1)
+    {
+        engine.select_configuration(configuration);
+        // The recorder starts with what the test does: the selection's own
+        // clearing of panel 2 and of the cursor is not part of it.
+        view = ViewRecorder();
+    }
 
     int tick()
     {
         ++clock;
-        return engine.poll();
+        return engine.tick();
     }
 
     // Ticks until done() holds; returns the ticks taken, or -1 after limit.
     int run_until(const std::function<bool()> &done, int limit = 100000)
     {
-        for (int ticks = 1; ticks <= limit; ++ticks) {
-            tick();
-            if (done())
-                return ticks;
-        }
-        return -1;
+        return tick_fixtures::run_until(
+            [this] {
+                tick();
+                return true;
+            },
+            done, limit);
     }
 
-    bool idle() const
-    {
-        return engine.savebank == odt::savebank_terminal && engine.send_step == odt::SendStep::idle;
-    }
-    bool waiting() const { return engine.savebank == odt::savebank_waiting; }
+    bool idle() const { return engine.idle(); }
+    bool waiting() const { return engine.receive() == odt::TransferEngine::Receive::awaiting_marker; }
 
     QByteArray chip_image(int chip) const
     {

@@ -48,7 +48,7 @@ private slots:
     void setpoint_digits_data();
     void setpoint_digits();
     void first_bytes_of_a_bank_3_read();
-    void one_program_wide_set();
+    void new_set_before_any_preparation();
 };
 
 void tst_odt_scripts::fixed_scripts_data()
@@ -147,17 +147,17 @@ void tst_odt_scripts::page_select()
     QFETCH(int, page);
     QFETCH(QByteArray, bytes);
     OdtScripts scripts;
-    const char16_t *page_sel = odt::set_page_select(scripts, bank, page);
-    QCOMPARE(page_sel, bank <= 4 ? scripts.page_cmd_lo : scripts.page_cmd_hi);
-    QCOMPARE(wire(page_sel).toHex(' '), bytes.toHex(' '));
+    const char16_t *page_script = odt::set_page_select(scripts, bank, page);
+    QCOMPARE(page_script, bank <= 4 ? scripts.page_cmd_lo : scripts.page_cmd_hi);
+    QCOMPARE(wire(page_script).toHex(' '), bytes.toHex(' '));
 }
 
 void tst_odt_scripts::page_digit_stays_in_the_other_command()
 {
     OdtScripts scripts;
     odt::set_page_select(scripts, 5, 2);
-    const char16_t *page_sel = odt::set_page_select(scripts, 2, 3);
-    QCOMPARE(page_sel, scripts.page_cmd_lo);
+    const char16_t *page_script = odt::set_page_select(scripts, 2, 3);
+    QCOMPARE(page_script, scripts.page_cmd_lo);
     QCOMPARE(wire(scripts.page_cmd_lo),
         QByteArray("\x8D"
                    "177772/3"
@@ -212,15 +212,15 @@ void tst_odt_scripts::first_bytes_of_a_bank_3_read()
             .toHex(' '));
 }
 
-void tst_odt_scripts::one_program_wide_set()
+// Before any preparation the stored texts are as the program starts with them.
+void tst_odt_scripts::new_set_before_any_preparation()
 {
-    QCOMPARE(&odt::odt_scripts(), &odt::odt_scripts());
-    // Before any preparation the stored texts are as the program starts with them.
-    QCOMPARE(wire(odt::odt_scripts().r1_cmd),
+    const OdtScripts scripts;
+    QCOMPARE(wire(scripts.r1_cmd),
         QByteArray("\x8D"
                    "R1/000000"
                    "\x8D"));
-    QCOMPARE(wire(odt::odt_scripts().page_cmd_hi),
+    QCOMPARE(wire(scripts.page_cmd_hi),
         QByteArray("\x8D"
                    "177770/0"
                    "\x8D"));

@@ -10,26 +10,25 @@
 
 using namespace device;
 
-namespace {
-
-void set_word(int k, std::uint16_t value)
-{
-    device_store().setpoint_block[2 * k] = static_cast<std::uint8_t>(value & 0xFF);
-    device_store().setpoint_block[2 * k + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-} // namespace
-
 class tst_setpoint_view : public QObject {
     Q_OBJECT
 private slots:
-    void init() { device_store().setpoint_block.fill(0); }
+    void init() { store = DeviceStore(); }
     void rows_data();
     void rows();
     void buttons_and_headers();
     void fields_read_0_before_any_read();
     void fields_follow_the_store();
     void showing_the_page_refreshes_it();
+
+private:
+    void set_word(int k, std::uint16_t value)
+    {
+        store.setpoint_block[2 * k] = static_cast<std::uint8_t>(value & 0xFF);
+        store.setpoint_block[2 * k + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
+
+    DeviceStore store;
 };
 
 void tst_setpoint_view::rows_data()
@@ -38,16 +37,12 @@ void tst_setpoint_view::rows_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("label");
-    const char *table[][3] = {{"173000", "Edit1", "StaticText61"}, {"173002", "Edit2", "StaticText60"},
-        {"173004", "Edit3", "StaticText59"}, {"173006", "Edit5", "StaticText67"},
-        {"173010", "Edit6", "StaticText66"}, {"173012", "Edit4", "StaticText65"},
-        {"173014", "Edit7", "StaticText73"}, {"173016", "Edit8", "StaticText72"},
-        {"173020", "Edit10", "StaticText75"}, {"173022", "Edit11", "StaticText76"},
-        {"173024", "Edit12", "StaticText77"}, {"173026", "Edit13", "StaticText78"},
-        {"173030", "Edit14", "StaticText79"}, {"173032", "Edit15", "StaticText80"},
-        {"173034", "Edit16", "StaticText81"}, {"173036", "Edit17", "StaticText82"}};
-    for (int k = 0; k < 16; ++k)
-        QTest::newRow(table[k][0]) << k << table[k][0] << table[k][1] << table[k][2];
+    const char *addresses[] = {"173000", "173002", "173004", "173006", "173010", "173012", "173014", "173016",
+        "173020", "173022", "173024", "173026", "173030", "173032", "173034", "173036"};
+    for (int k = 0; k < 16; ++k) {
+        const QString address = QString::fromLatin1(addresses[k]);
+        QTest::newRow(addresses[k]) << k << address << "setpoint_" + address << "address_" + address;
+    }
 }
 
 void tst_setpoint_view::rows()
@@ -56,7 +51,7 @@ void tst_setpoint_view::rows()
     QFETCH(QString, address);
     QFETCH(QString, field);
     QFETCH(QString, label);
-    SetpointView view;
+    SetpointView view(store);
 
     QLineEdit *edit = view.findChild<QLineEdit *>(field);
     QVERIFY(edit);
@@ -75,20 +70,22 @@ void tst_setpoint_view::rows()
 
 void tst_setpoint_view::buttons_and_headers()
 {
-    SetpointView view;
-    QCOMPARE(view.SpeedButton2->text(), QStringLiteral("Считать содержимое блока уставок 173000-173016"));
-    QCOMPARE(view.SpeedButton2->geometry(), QRect(29, 7, 308, 26));
-    QCOMPARE(view.SpeedButton1->text(), QStringLiteral("Считать содержимое блока уставок 173020-173036"));
-    QCOMPARE(view.SpeedButton1->geometry(), QRect(29, 36, 308, 26));
+    SetpointView view(store);
+    QCOMPARE(view.read_button(SetpointHalf::low)->text(),
+        QStringLiteral("Считать содержимое блока уставок 173000-173016"));
+    QCOMPARE(view.read_button(SetpointHalf::low)->geometry(), QRect(29, 7, 308, 26));
+    QCOMPARE(view.read_button(SetpointHalf::high)->text(),
+        QStringLiteral("Считать содержимое блока уставок 173020-173036"));
+    QCOMPARE(view.read_button(SetpointHalf::high)->geometry(), QRect(29, 36, 308, 26));
 
-    QSignalSpy low(&view, &SetpointView::SpeedButton2Click);
-    QSignalSpy high(&view, &SetpointView::SpeedButton1Click);
+    QSignalSpy requested(&view, &SetpointView::setpoint_read_requested);
     view.show();
-    QTest::mouseClick(view.SpeedButton2, Qt::LeftButton);
-    QCOMPARE(low.count(), 1);
-    QCOMPARE(high.count(), 0);
-    QTest::mouseClick(view.SpeedButton1, Qt::LeftButton);
-    QCOMPARE(high.count(), 1);
+    QTest::mouseClick(view.read_button(SetpointHalf::low), Qt::LeftButton);
+    QCOMPARE(requested.count(), 1);
+    QCOMPARE(requested.at(0).at(0).value<SetpointHalf>(), SetpointHalf::low);
+    QTest::mouseClick(view.read_button(SetpointHalf::high), Qt::LeftButton);
+    QCOMPARE(requested.count(), 2);
+    QCOMPARE(requested.at(1).at(0).value<SetpointHalf>(), SetpointHalf::high);
 
     QStringList headers;
     for (QLabel *label : view.findChildren<QLabel *>()) {
@@ -100,24 +97,25 @@ void tst_setpoint_view::buttons_and_headers()
 
 void tst_setpoint_view::fields_read_0_before_any_read()
 {
-    SetpointView view;
+    SetpointView view(store);
     for (int k = 0; k < 16; ++k)
         QCOMPARE(view.field(k)->text(), QStringLiteral("0"));
-    view.TabSheet2Show();
+    view.refresh();
     for (int k = 0; k < 16; ++k)
         QCOMPARE(view.field(k)->text(), QStringLiteral("0"));
 }
 
 void tst_setpoint_view::fields_follow_the_store()
 {
-    SetpointView view;
+    SetpointView view(store);
     for (int k = 0; k < 8; ++k)
         set_word(k, static_cast<std::uint16_t>(k + 1));
     set_word(5, 0xF600);
     set_word(7, 0xFFFF);
-    view.TabSheet2Show();
-    QCOMPARE(view.findChild<QLineEdit *>(QStringLiteral("Edit4"))->text(), QStringLiteral("173000"));
-    QCOMPARE(view.findChild<QLineEdit *>(QStringLiteral("Edit6"))->text(), QStringLiteral("5"));
+    view.refresh();
+    QCOMPARE(
+        view.findChild<QLineEdit *>(QStringLiteral("setpoint_173012"))->text(), QStringLiteral("173000"));
+    QCOMPARE(view.findChild<QLineEdit *>(QStringLiteral("setpoint_173010"))->text(), QStringLiteral("5"));
     QCOMPARE(view.field(7)->text(), QStringLiteral("177777"));
     QCOMPARE(view.field(8)->text(), QStringLiteral("0"));
 
@@ -125,18 +123,19 @@ void tst_setpoint_view::fields_follow_the_store()
     set_word(8, 0x0008);
     set_word(15, 0x8000);
     view.field(0)->setText(QStringLiteral("stale"));
-    view.TabSheet2Show();
+    view.refresh();
     QCOMPARE(view.field(0)->text(), QStringLiteral("1"));
     QCOMPARE(view.field(5)->text(), QStringLiteral("173000"));
-    QCOMPARE(view.findChild<QLineEdit *>(QStringLiteral("Edit10"))->text(), QStringLiteral("10"));
-    QCOMPARE(view.findChild<QLineEdit *>(QStringLiteral("Edit17"))->text(), QStringLiteral("100000"));
+    QCOMPARE(view.findChild<QLineEdit *>(QStringLiteral("setpoint_173020"))->text(), QStringLiteral("10"));
+    QCOMPARE(
+        view.findChild<QLineEdit *>(QStringLiteral("setpoint_173036"))->text(), QStringLiteral("100000"));
 }
 
 void tst_setpoint_view::showing_the_page_refreshes_it()
 {
     QTabWidget tabs;
     tabs.addTab(new QWidget, QStringLiteral("Математическое обеспечение"));
-    auto *view = new SetpointView;
+    auto *view = new SetpointView(store);
     tabs.addTab(view, QStringLiteral("Блок уставок"));
     tabs.show();
     set_word(5, 0173012);

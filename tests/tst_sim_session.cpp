@@ -1,11 +1,11 @@
 // The whole tool against the simulated board, as a user meets them: the board
 // runs on its own thread behind a pseudo-terminal (SimHost) and the window
 // opens that pty through its real serial code. The test is the poll timer: it
-// runs the window's Timer1Timer in a tight loop, and before a tick it waits
+// runs the window's poll_port() in a tight loop, and before a tick it waits
 // (with a deadline) only for an answer that must come: the echo of the byte the
 // last tick typed, or the data of a capture. So a read takes its protocol's
 // number of ticks and no more real time than the board needs.
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/status_bar.h"
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
@@ -16,7 +16,8 @@
 #include "serial/comport.h"
 #include "sim/rom_source.h"
 #include "sim/sim_host.h"
-#include "typed_keys.h"
+#include "tick_fixtures.h"
+#include "window_fixtures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,9 +40,11 @@
 
 namespace {
 
-using typed_keys::send_position;
-using typed_keys::SendPosition;
-using typed_keys::typed_byte;
+using tick_fixtures::send_position;
+using tick_fixtures::SendPosition;
+using tick_fixtures::typed_byte;
+using window_fixtures::choose_configuration;
+using window_fixtures::choose_from_cell_menu;
 
 constexpr int answer_ms = 5000;
 
@@ -83,7 +86,7 @@ struct AnsweredPrompts : image::SavePrompts {
 // The window on the simulated board's pty, with its timer stopped: the test ticks.
 struct SimRig {
     sim::SimHost host;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<app::MainWindow> window;
     bool answer_due = false;
 
     explicit SimRig(const sim::BoardOptions &board)
@@ -91,17 +94,18 @@ struct SimRig {
         const std::string path = host.start(board);
         if (path.empty())
             qFatal("the simulated board did not start: %s", host.error().c_str());
-        form = std::make_unique<TForm1>(
+        window = std::make_unique<app::MainWindow>(
             QStringList{QStringLiteral("--port"), QString::fromStdString(path)}, no_system_ports);
-        form->Timer1->stop();
+        window->poll_timer()->stop();
     }
     // The window goes first, closing its port while the board is still there.
-    ~SimRig() { form.reset(); }
+    ~SimRig() { window.reset(); }
 
-    odt::TransferEngine &engine() const { return form->engine(); }
-    device::MemMapView &map() const { return *form->TabSheet1; }
-    device::MemCell &cell(int slot) const { return *map().mem_bank_controls[slot]; }
-    serial::ComPort &port() const { return serial::port_handle(); }
+    const odt::TransferEngine &engine() const { return window->engine(); }
+    const device::DeviceStore &store() const { return window->store(); }
+    device::MemMapView &map() const { return *window->mem_map_view(); }
+    device::MemCell &cell(int slot) const { return *map().cell(slot); }
+    serial::ComPort &port() const { return window->port(); }
 
     // One poll tick; false when an answer that must come did not.
     bool tick(bool wait_for_answer)
@@ -109,24 +113,18 @@ struct SimRig {
         if (wait_for_answer && !port().wait_for_bytes(1, answer_ms))
             return false;
         const SendPosition before = send_position(engine());
-        form->Timer1Timer();
+        window->poll_port();
         // The console answers every key but a blank, which it ignores without a word.
         const std::optional<std::uint8_t> typed = typed_byte(before, send_position(engine()));
         answer_due = typed && *typed != ' ';
         return true;
     }
-    bool tick() { return tick(answer_due || engine().savebank != odt::savebank_terminal); }
+    bool tick() { return tick(answer_due || engine().receive() != odt::TransferEngine::Receive::terminal); }
 
     // Ticks until done() holds; false when the board failed to answer or `limit` ticks passed.
     bool run_until(const std::function<bool()> &done, int limit = 5000)
     {
-        for (int i = 0; i < limit; ++i) {
-            if (!tick())
-                return false;
-            if (done())
-                return true;
-        }
-        return false;
+        return tick_fixtures::run_until([this] { return tick(); }, done, limit) > 0;
     }
 
     // Ticks, each after more of the board's output, until done(): for output the
@@ -140,47 +138,34 @@ struct SimRig {
         return true;
     }
 
-    bool idle() const
-    {
-        return engine().savebank == odt::savebank_terminal && engine().send_step == odt::SendStep::idle
-            && !QGuiApplication::overrideCursor();
-    }
+    bool idle() const { return engine().idle() && !QGuiApplication::overrideCursor(); }
 
     // The slots of the map's ROM cells, in map order.
     std::vector<int> rom_slots() const
     {
         std::vector<int> rom_cells;
-        for (int slot = 0; slot < odt::slot_count; ++slot) {
-            if (map().slot_tag(slot) != 0)
+        for (int slot = 0; slot < device::map_slots; ++slot) {
+            if (engine().cell_tags()[slot] != 0)
                 rom_cells.push_back(slot);
         }
         return rom_cells;
     }
-    int chip_at(int slot) const { return device::tag_chip(map().slot_tag(slot)); }
-
-    // A click on the ROM cell, then the menu item.
-    void choose(int slot, QAction *device::MemMapView::*item)
-    {
-        QTest::mouseClick(&cell(slot), Qt::LeftButton);
-        QVERIFY(map().PopupMenu1->isVisible());
-        (map().*item)->trigger();
-        map().PopupMenu1->hide();
-    }
+    int chip_at(int slot) const { return device::tag_chip(engine().cell_tags()[slot]); }
 
     // Has the board sum the chip in `slot` and returns the R0 it prints, or -1.
     int board_checksum(int slot)
     {
-        choose(slot, &device::MemMapView::N2);
+        choose_from_cell_menu(map(), slot, &device::MemMapView::board_checksum_action);
         static const QRegularExpression printed(QStringLiteral("R0/([0-7]{6}) "));
         QRegularExpressionMatch match;
         const bool shown = run_until([&] { return idle(); }) && receive_until([&] {
-            match = printed.match(form->terminal_screen().text());
+            match = printed.match(window->terminal_screen().text());
             return match.hasMatch();
         });
         return shown ? match.captured(1).toInt(nullptr, 8) : -1;
     }
 
-    QString panel(int index) const { return form->StatusBar1->text(index); }
+    QString panel(int index) const { return window->status_bar()->text(index); }
 };
 
 void verify_rom_cell(const SimRig &rig, int slot, std::uint16_t checksum, bool loaded)
@@ -188,7 +173,7 @@ void verify_rom_cell(const SimRig &rig, int slot, std::uint16_t checksum, bool l
     const device::MemCell &cell = rig.cell(slot);
     QCOMPARE(cell.cell_text(), QStringLiteral("ППЗУ\n\r") + device::oct_str(checksum));
     QCOMPARE(cell.palette().color(QPalette::WindowText), loaded ? QColor(0, 128, 0) : QColor(0, 0, 255));
-    QCOMPARE(device::device_store().rom_loaded[rig.chip_at(slot)], std::uint8_t(loaded));
+    QCOMPARE(rig.store().rom_loaded[rig.chip_at(slot)], std::uint8_t(loaded));
 }
 
 QByteArray read_all(const QString &path)
@@ -245,31 +230,31 @@ void tst_sim_session::sim_option()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, config_item);
-    auto form = std::make_unique<TForm1>(arguments, [](QStringList &list) { list.append("/dev/ttyS0"); });
-    form->Timer1->stop();
-    const QString sim_port = form->ComboBox1->itemText(0);
+    auto window
+        = std::make_unique<app::MainWindow>(arguments, [](QStringList &list) { list.append("/dev/ttyS0"); });
+    window->poll_timer()->stop();
+    const QString sim_port = window->port_chooser()->itemText(0);
     QVERIFY2(sim_port.startsWith(QStringLiteral("/dev/pts/")), qPrintable(sim_port));
-    QCOMPARE(form->ComboBox1->currentIndex(), 0);
-    QVERIFY(!form->ComboBox1->itemData(0, Qt::ToolTipRole).toString().isEmpty());
+    QCOMPARE(window->port_chooser()->currentIndex(), 0);
+    QVERIFY(!window->port_chooser()->itemData(0, Qt::ToolTipRole).toString().isEmpty());
     QStringList ports{sim_port};
     if (arguments.contains(QStringLiteral("--port")))
         ports.append(QStringLiteral("/dev/ttyVELESTRA"));
     ports.append(QStringLiteral("/dev/ttyS0"));
     for (int i = 0; i < ports.size(); ++i)
-        QCOMPARE(form->ComboBox1->itemText(i), ports[i]);
-    QCOMPARE(form->ComboBox1->count(), ports.size());
-    QCOMPARE(form->StatusBar1->text(0), QStringLiteral("Порт открыт"));
+        QCOMPARE(window->port_chooser()->itemText(i), ports[i]);
+    QCOMPARE(window->port_chooser()->count(), ports.size());
+    QCOMPARE(window->status_bar()->text(0), QStringLiteral("Порт открыт"));
 
     // The map starts with the board's configuration.
-    device::MemMapView &map = *form->TabSheet1;
+    device::MemMapView &map = *window->mem_map_view();
     QCOMPARE(map.selected_configuration(), config_item - 1);
 
     // Typed by hand, a key at a time: select the page of the map's first ROM cell
     // and open the first word of its bank. The board prints the chip's word.
-    int slot = 0;
-    while (map.slot_tag(slot) == 0)
-        ++slot;
-    const std::int32_t tag = map.slot_tag(slot);
+    const int slot = device::first_tagged_slot(window->engine().cell_tags(), 0);
+    QVERIFY(slot >= 0);
+    const std::int32_t tag = map.cell(slot)->tag();
     const int bank = device::tag_bank(tag);
     const int chip = device::tag_chip(tag);
     const QByteArray keys = "\r" + QByteArray(bank <= 4 ? "177772/" : "177770/")
@@ -278,21 +263,21 @@ void tst_sim_session::sim_option()
     // a person would: the line is paced, and a key that comes while the console is
     // still printing waits in the receiver, where the next one would overwrite it.
     // Whatever the board said before the window looked is out of the way first.
-    while (serial::port_handle().wait_for_bytes(1, 20))
-        form->Timer1Timer();
+    while (window->port().wait_for_bytes(1, 20))
+        window->poll_port();
     for (const char key : keys) {
-        form->link().write_byte(static_cast<std::uint8_t>(key == '\r' ? 0x8D : key));
+        window->port().write_byte(static_cast<std::uint8_t>(key == '\r' ? 0x8D : key));
         // CR: CR LF "@"; "/": the echo, six digits and a blank; anything else: its echo.
         const int answer = key == '\r' ? 3 : key == '/' ? 8 : 1;
-        QVERIFY(serial::port_handle().wait_for_bytes(answer, answer_ms));
-        form->Timer1Timer();
+        QVERIFY(window->port().wait_for_bytes(answer, answer_ms));
+        window->poll_port();
     }
     const auto word = static_cast<std::uint16_t>(synthetic_chip(chip)[0] | synthetic_chip(chip)[1] << 8);
-    QCOMPARE(form->terminal_screen().line(15),
+    QCOMPARE(window->terminal_screen().line(15),
         "*" + QString::number(bank * 020000, 8) + "/" + QStringLiteral("%1 ").arg(word, 6, 8, QChar('0')));
 
     // Closing the window stops the board: its pseudo-terminal is gone.
-    form->close();
+    window->close();
     QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(sim_port); }, answer_ms));
 }
 
@@ -310,15 +295,14 @@ void tst_sim_session::reads_and_saves_a_configuration()
     QFETCH(int, chips);
     SimRig rig(unpaced_board(config_index));
     QCOMPARE(rig.panel(0), QStringLiteral("Порт открыт"));
-    rig.map().ComboBox5->setCurrentIndex(config_index);
-    rig.map().ComboBox5Change();
+    choose_configuration(rig.map(), config_index);
     const std::vector<int> rom_cells = rig.rom_slots();
     QCOMPARE(int(rom_cells.size()), chips);
 
     // All the software.
-    rig.map().SpeedButton4->click();
+    rig.map().read_all_button()->click();
     QVERIFY(QGuiApplication::overrideCursor());
-    const auto &store = device::device_store();
+    const auto &store = rig.store();
     QVERIFY(rig.run_until([&] {
         return rig.idle() && std::all_of(rom_cells.begin(), rom_cells.end(), [&](int s) {
             return store.rom_loaded[rig.chip_at(s)] == 1;
@@ -329,24 +313,24 @@ void tst_sim_session::reads_and_saves_a_configuration()
         QVERIFY2(same_bytes(store.chip(chip), synthetic_chip(chip)), qPrintable(QString::number(chip)));
         verify_rom_cell(rig, slot, device::bank_checksum(synthetic_chip(chip)), true);
     }
-    QCOMPARE(rig.panel(1), odt::bank_page_text(rig.map().slot_tag(rom_cells.back())));
+    QCOMPARE(rig.panel(1), odt::bank_page_text(rig.engine().cell_tags()[rom_cells.back()]));
     QCOMPARE(rig.panel(2), QString());
 
     // Both halves of the setpoint block.
-    rig.form->PageControl1->setCurrentIndex(1);
-    rig.form->TabSheet2->SpeedButton2->click();
+    rig.window->tool_tabs()->setCurrentIndex(1);
+    rig.window->setpoint_view()->read_button(device::SetpointHalf::low)->click();
     QVERIFY(rig.run_until([&] { return rig.idle(); }));
-    rig.form->TabSheet2->SpeedButton1->click();
+    rig.window->setpoint_view()->read_button(device::SetpointHalf::high)->click();
     QVERIFY(rig.run_until([&] { return rig.idle(); }));
     const auto setpoints = sim::synthetic_contents(config_index).setpoints;
     for (int k = 0; k < device::setpoint_words; ++k) {
         QCOMPARE(store.setpoint_word(k), setpoints[static_cast<std::size_t>(k)]);
-        QCOMPARE(
-            rig.form->TabSheet2->field(k)->text(), device::oct_str(setpoints[static_cast<std::size_t>(k)]));
+        QCOMPARE(rig.window->setpoint_view()->field(k)->text(),
+            device::oct_str(setpoints[static_cast<std::size_t>(k)]));
     }
 
     // The board's own sum of the last chip, printed as R0, is the map's checksum.
-    rig.form->PageControl1->setCurrentIndex(0);
+    rig.window->tool_tabs()->setCurrentIndex(0);
     const int last = rom_cells.back();
     const int r0 = rig.board_checksum(last);
     QCOMPARE(r0, int(store.rom_checksum[rig.chip_at(last)]));
@@ -357,8 +341,8 @@ void tst_sim_session::reads_and_saves_a_configuration()
     QVERIFY(dir.isValid());
     AnsweredPrompts prompts;
     prompts.file_name = dir.filePath(QStringLiteral("image.bin"));
-    rig.form->set_save_prompts(prompts);
-    rig.form->SpeedButton3->click();
+    rig.window->set_save_prompts(prompts);
+    rig.window->save_image_button()->click();
     QCOMPARE(prompts.failures, QStringList());
     const QByteArray file = read_all(prompts.file_name);
     const image::DecodedImage decoded = image::decode_image(
@@ -392,10 +376,9 @@ void tst_sim_session::silent_board_ends_the_run()
     const int second = rig.chip_at(rom_cells[1]);
     BoxWatcher watcher;
 
-    rig.map().SpeedButton4->click();
-    QVERIFY(rig.run_until([&] {
-        return rig.engine().cur_saved_bank == rom_cells[1] && rig.engine().cur_saved_byte == silent_at;
-    }));
+    rig.map().read_all_button()->click();
+    QVERIFY(rig.run_until(
+        [&] { return rig.engine().slot() == rom_cells[1] && rig.engine().captured() == silent_at; }));
     QCOMPARE(rig.panel(2), QStringLiteral("36 %"));
     // Nothing comes any more: 40 empty ticks are patience, the 41st ends the run.
     for (int i = 0; i < odt::empty_tick_limit; ++i)
@@ -408,7 +391,7 @@ void tst_sim_session::silent_board_ends_the_run()
     QVERIFY(rig.idle());
     QCOMPARE(rig.panel(2), QString());
 
-    const auto &store = device::device_store();
+    const auto &store = rig.store();
     verify_rom_cell(rig, rom_cells[0], device::bank_checksum(synthetic_chip(first)), true);
     verify_rom_cell(rig, rom_cells[1], 0xFFFF, false);
     QVERIFY(same_bytes(store.chip(second).first(silent_at), synthetic_chip(second).first(silent_at)));
@@ -430,9 +413,9 @@ void tst_sim_session::line_noise_shows_in_the_checksums()
     SimRig rig(unpaced_board(0, faults));
     const int slot = rig.rom_slots()[0];
     const int chip = rig.chip_at(slot);
-    const auto &store = device::device_store();
+    const auto &store = rig.store();
 
-    rig.choose(slot, &device::MemMapView::N1);
+    choose_from_cell_menu(rig.map(), slot, &device::MemMapView::read_bank_action);
     QVERIFY(rig.run_until([&] { return rig.idle() && store.rom_loaded[chip] == 1; }));
     const std::uint16_t host_sum = device::bank_checksum(store.chip(chip));
     const std::uint16_t true_sum = device::bank_checksum(synthetic_chip(chip));

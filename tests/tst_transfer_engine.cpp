@@ -1,4 +1,3 @@
-#include "odt/read_operations.h"
 #include "odt/transfer_engine.h"
 #include "tst_odt_board.h"
 
@@ -7,7 +6,9 @@
 
 using namespace odt_test;
 using odt::OdtScripts;
-using odt::SendStep;
+using Receive = odt::TransferEngine::Receive;
+using SendStep = odt::TransferEngine::SendStep;
+using device::SetpointHalf;
 
 namespace {
 
@@ -19,20 +20,23 @@ QByteArray wire_of(const char16_t *script)
     return bytes;
 }
 
-constexpr std::int32_t bank3_page0 = tag_of(1, 3, 0); // chip 1 in configuration "1"
+constexpr std::int32_t bank3_page0 = device::cell_tag(1, 3, 0); // chip 1 in configuration "1"
 
-// Feeds one chunk straight into the tick, as the window's read would.
+// One tick that reads exactly `chunk` from a board with nothing else to say.
 void feed(Rig &rig, const QByteArray &chunk)
 {
-    rig.engine.tick(
-        reinterpret_cast<const std::uint8_t *>(chunk.constData()), static_cast<int>(chunk.size()));
+    const auto usual = rig.board.chunk;
+    rig.board.send(chunk);
+    rig.board.chunk = [size = int(chunk.size())] { return size; };
+    rig.tick();
+    rig.board.chunk = usual;
 }
 
 // A bank 3 read typed up to the final "P" on a board that never echoes it.
 void type_bank_read(Rig &rig)
 {
     rig.board.echo_p = false;
-    odt::N1Click(rig.engine, bank3_page0);
+    rig.engine.start_bank_read(bank3_page0);
     QCOMPARE(rig.run_until([&] { return rig.waiting(); }), 182);
 }
 
@@ -65,42 +69,35 @@ private slots:
     void line_noise_before_marker();
     void operation_during_capture();
     void key_presses_in_the_middle_of_a_script();
-    void end_transfer_returns_to_terminal();
+    void selecting_a_configuration_ends_the_transfer();
 };
 
 void tst_transfer_engine::typing_ticks_data()
 {
-    QTest::addColumn<QString>("operation");
+    QTest::addColumn<Operation>("operation");
     QTest::addColumn<bool>("bank_first");
     QTest::addColumn<int>("ticks");
-    QTest::newRow("read one bank") << "N1" << false << 182;
-    QTest::newRow("setpoints, page_sel null") << "SB2" << false << 172;
-    QTest::newRow("setpoints after a bank operation") << "SB1" << true << 182;
-    QTest::newRow("checksum in the board") << "N2" << false << 86;
+    QTest::newRow("read one bank") << Operation::bank_read << false << 182;
+    QTest::newRow("setpoints, no page script") << Operation::setpoints_low << false << 172;
+    QTest::newRow("setpoints after a bank operation") << Operation::setpoints_high << true << 182;
+    QTest::newRow("checksum in the board") << Operation::board_checksum << false << 86;
 }
 
 // The typing pace is the protocol: one byte a tick, one silent tick per NUL.
 void tst_transfer_engine::typing_ticks()
 {
-    QFETCH(QString, operation);
+    QFETCH(Operation, operation);
     QFETCH(bool, bank_first);
     QFETCH(int, ticks);
     Rig rig;
     rig.board.echo_p = false;
     if (bank_first) {
-        odt::N1Click(rig.engine, bank3_page0);
+        rig.engine.start_bank_read(bank3_page0);
         rig.run_until([&] { return rig.waiting(); });
     }
-    if (operation == "N1")
-        odt::N1Click(rig.engine, bank3_page0);
-    else if (operation == "N2")
-        odt::N2Click(rig.engine, bank3_page0, true);
-    else if (operation == "SB1")
-        odt::SpeedButton1Click(rig.engine, true);
-    else
-        odt::SpeedButton2Click(rig.engine, true);
+    start(rig.engine, operation, bank3_page0);
     QVERIFY(rig.view.wait_cursor);
-    const bool checksum = operation == "N2";
+    const bool checksum = operation == Operation::board_checksum;
     const int taken = rig.run_until([&] { return checksum ? rig.idle() : rig.waiting(); });
     QCOMPARE(taken, ticks);
     QCOMPARE(rig.view.wait_cursor, !checksum);
@@ -109,10 +106,10 @@ void tst_transfer_engine::typing_ticks()
 void tst_transfer_engine::further_chip_of_a_run_types_42_ticks()
 {
     Rig rig;
-    odt::SpeedButton4Click(rig.engine, true);
+    rig.engine.start_read_all();
     // The tick that completes the first chip types the first byte of the next.
     rig.run_until([&] { return rig.store->rom_loaded[0] == 1; });
-    QCOMPARE(rig.engine.send_prog, OdtScripts::restart_cmd);
+    QCOMPARE(rig.engine.program(), OdtScripts::restart_cmd);
     QCOMPARE(rig.board.wire.right(1), QByteArray("\x8D"));
     QCOMPARE(rig.run_until([&] { return rig.waiting(); }) + 1, 42);
 }
@@ -126,7 +123,7 @@ void tst_transfer_engine::bank_read()
         QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{1});
         QCOMPARE(rig.store->rom_checksum[1], device::bank_checksum(rig.store->chip(1)));
     };
-    odt::N1Click(rig.engine, bank3_page0);
+    rig.engine.start_bank_read(bank3_page0);
     QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{0});
     QCOMPARE(rig.view.panel1, QString("Банк 3 Страница 0"));
     QVERIFY(rig.run_until([&] { return rig.idle(); }) > 0);
@@ -156,9 +153,9 @@ void tst_transfer_engine::bank_read()
 void tst_transfer_engine::bank_5_page_2()
 {
     Rig rig(config_13);
-    const std::int32_t tag = tag_of(5, 5, 2);
-    QCOMPARE(rig.view.tags[5 * 8 + 2], tag);
-    odt::N1Click(rig.engine, tag);
+    const std::int32_t tag = device::cell_tag(5, 5, 2);
+    QCOMPARE(rig.engine.cell_tags()[device::slot_of(5, 2)], tag);
+    rig.engine.start_bank_read(tag);
     QVERIFY(rig.run_until([&] { return rig.idle(); }) > 0);
     QCOMPARE(rig.board.wire.mid(20, 10).toHex(' '), QByteArray::fromHex("8D3137373737302F328D").toHex(' '));
     QCOMPARE(rig.chip_image(5), bank_bytes(5, 2));
@@ -168,7 +165,7 @@ void tst_transfer_engine::bank_5_page_2()
 void tst_transfer_engine::setpoint_read_before_any_bank_operation()
 {
     Rig rig;
-    odt::SpeedButton2Click(rig.engine, true);
+    rig.engine.start_setpoint_read(SetpointHalf::low);
     QByteArray written_per_tick;
     int silent_ticks = 0;
     for (int i = 0; i < 172; ++i) {
@@ -218,8 +215,9 @@ void tst_transfer_engine::marker_position()
     rig.view.screen.clear();
     feed(rig, chunk);
     QCOMPARE(rig.view.screen, chunk.left(index + 1));
-    QCOMPARE(rig.engine.savebank, expected);
-    QCOMPARE(rig.engine.cur_saved_byte, stored);
+    QCOMPARE(rig.engine.receive(), Receive::capturing);
+    QCOMPARE(rig.engine.remaining(), expected);
+    QCOMPARE(rig.engine.captured(), stored);
     QCOMPARE(rig.view.progress.size(), 0); // panel 2 is first set on the next chunk
     QCOMPARE(rig.board.wire.size(), 179); // no send step on the marker's tick
 
@@ -238,7 +236,7 @@ void tst_transfer_engine::waiting_drops_chunks_without_marker()
     feed(rig, QByteArray(1000, 'Q'));
     QCOMPARE(rig.view.screen, screen);
     QVERIFY(rig.waiting());
-    QCOMPARE(rig.engine.cur_saved_byte, 0);
+    QCOMPARE(rig.engine.captured(), 0);
 }
 
 void tst_transfer_engine::never_echoed_p_waits_for_ever()
@@ -272,12 +270,12 @@ void tst_transfer_engine::empty_ticks_while_capturing()
     feed(rig, "P" + QByteArray(47, '\x11'));
     for (int run : pattern) {
         for (int i = 0; i < run; ++i)
-            rig.engine.tick(nullptr, 0);
+            rig.tick();
         if (rig.view.boxes.isEmpty())
             feed(rig, QByteArray(48, '\x22'));
     }
     QCOMPARE(rig.view.boxes.size(), times_out ? 1 : 0);
-    QCOMPARE(rig.engine.savebank != odt::savebank_terminal, !times_out);
+    QCOMPARE(rig.engine.receive() != Receive::terminal, !times_out);
 }
 
 void tst_transfer_engine::silent_board_mid_capture()
@@ -285,12 +283,12 @@ void tst_transfer_engine::silent_board_mid_capture()
     Rig rig;
     rig.store->rom_checksum[1] = 012345;
     rig.board.data_limit = 1000;
-    odt::N1Click(rig.engine, bank3_page0);
-    rig.run_until([&] { return rig.engine.cur_saved_byte == 1000; });
-    QCOMPARE(rig.engine.cur_saved_byte, 1000);
+    rig.engine.start_bank_read(bank3_page0);
+    rig.run_until([&] { return rig.engine.captured() == 1000; });
+    QCOMPARE(rig.engine.captured(), 1000);
     rig.view.on_box = [&] {
         // Reset before the box opens: ticks during the box see the terminal.
-        QCOMPARE(rig.engine.savebank, odt::savebank_terminal);
+        QCOMPARE(rig.engine.receive(), Receive::terminal);
         QVERIFY(!rig.view.wait_cursor);
         QCOMPARE(rig.view.panel2, QString());
         QCOMPARE(rig.view.map_redraws, 1);
@@ -305,7 +303,7 @@ void tst_transfer_engine::silent_board_mid_capture()
     QCOMPARE(rig.chip_image(1).left(1000), bank_bytes(3, 0).left(1000));
     QCOMPARE(rig.chip_image(1).mid(1000), QByteArray(8192 - 1000, '\xFF'));
     QCOMPARE(rig.view.panel1, QString("Банк 3 Страница 0"));
-    QCOMPARE(rig.engine.tick_cnt, 41);
+    QCOMPARE(rig.engine.empty_ticks(), 41);
     // Afterwards the terminal works and never times out again.
     for (int i = 0; i < 100; ++i)
         rig.tick();
@@ -328,7 +326,7 @@ void tst_transfer_engine::setpoint_capture()
     QFETCH(bool, with_marker);
     Rig rig;
     rig.store->setpoint_block.fill(0xAB);
-    odt::SpeedButton1Click(rig.engine, true);
+    rig.engine.start_setpoint_read(SetpointHalf::high);
     rig.run_until([&] { return rig.waiting(); });
     rig.board.chunk = [&] { return chunk; };
     rig.view.progress.clear();
@@ -356,24 +354,24 @@ void tst_transfer_engine::read_all_continues_to_next_tagged_cell()
 {
     Rig rig;
     rig.store->rom_loaded.fill(1);
-    odt::SpeedButton4Click(rig.engine, true);
-    QCOMPARE(rig.engine.cur_saved_bank, 16);
+    rig.engine.start_read_all();
+    QCOMPARE(rig.engine.slot(), 16);
     QCOMPARE(rig.store->rom_loaded[0], std::uint8_t{0});
     QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{1}); // cleared only when its turn comes
 
     rig.run_until([&] { return rig.store->rom_loaded[0] == 1; });
     // The run goes on under the wait cursor, panel 2 keeps "100 %".
-    QCOMPARE(rig.engine.cur_saved_bank, 24);
+    QCOMPARE(rig.engine.slot(), 24);
     QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{0});
     QVERIFY(rig.view.wait_cursor);
     QCOMPARE(rig.view.panel2, QString("100 %"));
     QCOMPARE(rig.view.panel1, QString("Банк 3 Страница 0"));
-    QCOMPARE(rig.engine.send_step, SendStep::r1);
+    QCOMPARE(rig.engine.send_step(), SendStep::r1);
 
     rig.run_until([&] { return rig.idle(); });
     const int rom_slots[] = {16, 24, 32, 40, 49, 50};
     for (int slot : rom_slots) {
-        const int chip = *rig.view.tags[slot] & 0x0F;
+        const int chip = device::tag_chip(rig.engine.cell_tags()[slot]);
         QCOMPARE(rig.chip_image(chip), bank_bytes(slot / 8, slot % 8));
         QCOMPARE(rig.store->rom_loaded[chip], std::uint8_t{1});
     }
@@ -393,7 +391,7 @@ void tst_transfer_engine::read_all_continues_to_next_tagged_cell()
 void tst_transfer_engine::timeout_stops_read_all()
 {
     Rig rig;
-    odt::SpeedButton4Click(rig.engine, true);
+    rig.engine.start_read_all();
     rig.run_until([&] { return rig.store->rom_loaded[1] == 1; });
     rig.board.data_limit = 100; // chip 2 falls silent
     rig.run_until([&] { return !rig.view.boxes.isEmpty(); });
@@ -401,7 +399,7 @@ void tst_transfer_engine::timeout_stops_read_all()
         rig.tick();
     QCOMPARE(rig.store->rom_loaded[2], std::uint8_t{0});
     QCOMPARE(rig.store->rom_loaded[3], std::uint8_t{0});
-    QCOMPARE(rig.engine.cur_saved_bank, 32);
+    QCOMPARE(rig.engine.slot(), 32);
     QVERIFY(rig.idle());
     QVERIFY(!rig.view.wait_cursor);
     QCOMPARE(rig.view.panel2, QString());
@@ -425,9 +423,11 @@ void tst_transfer_engine::checksum_in_the_board()
     Rig rig;
     if (erased)
         rig.board.memory = [](int, int) { return std::uint8_t{0xFF}; };
+    // A setpoint read first: the checksum leaves what a capture fills as it was.
+    rig.engine.start_setpoint_read(SetpointHalf::high);
+    rig.run_until([&] { return rig.idle(); });
     rig.store->rom_loaded[1] = 1;
-    rig.engine.save_mem_type = odt::MemType::setpoints_high;
-    odt::N2Click(rig.engine, bank3_page0, true);
+    rig.engine.start_board_checksum(bank3_page0);
     QCOMPARE(rig.view.panel1, QString("Банк 3 Страница 0"));
     bool waited = false;
     rig.run_until([&] {
@@ -439,7 +439,7 @@ void tst_transfer_engine::checksum_in_the_board()
     QVERIFY(!waited);
     QVERIFY(rig.view.screen.endsWith("R0/" + r0 + " \r\n@"));
     QCOMPARE(rig.board.wire.right(7), QByteArray::fromHex("8D202052302F8D"));
-    QCOMPARE(rig.engine.save_mem_type, odt::MemType::setpoints_high);
+    QCOMPARE(rig.engine.target(), odt::TransferEngine::Target::setpoints_high);
     QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{1});
     QVERIFY(!rig.view.wait_cursor);
     QCOMPARE(rig.view.panel2, QString("(panel 2)"));
@@ -467,11 +467,11 @@ void tst_transfer_engine::random_splits_give_the_same_result()
         Rig rig;
         rig.board.before_marker = before_marker;
         rig.board.chunk = [&] { return rig.board.answering ? plan(rig) : 48; };
-        odt::N1Click(rig.engine, bank3_page0);
+        rig.engine.start_bank_read(bank3_page0);
         rig.run_until([&] { return rig.idle() && rig.board.out.empty(); });
         return Outcome{rig.chip_image(1), rig.view.screen, {rig.view.panel1, rig.view.panel2},
-            {rig.engine.savebank, int(rig.engine.send_step), rig.engine.cur_send_char,
-                rig.engine.cur_saved_byte, rig.engine.tick_cnt, rig.engine.cur_saved_bank,
+            {int(rig.engine.receive()), rig.engine.remaining(), int(rig.engine.send_step()),
+                rig.engine.script_pos(), rig.engine.captured(), rig.engine.empty_ticks(), rig.engine.slot(),
                 rig.store->rom_loaded[1], rig.store->rom_checksum[1], rig.view.wait_cursor,
                 rig.view.map_redraws, int(rig.view.boxes.size())}};
     };
@@ -517,23 +517,23 @@ void tst_transfer_engine::line_noise_before_marker()
     feed(rig, "\x0F\xAFP");
     feed(rig, bank_bytes(3, 0).left(48));
     QCOMPARE(rig.view.screen, screen + "\x0F\xAFP");
-    QCOMPARE(rig.engine.cur_saved_byte, 48);
-    QCOMPARE(rig.engine.savebank, 8192 - 48);
+    QCOMPARE(rig.engine.captured(), 48);
+    QCOMPARE(rig.engine.remaining(), 8192 - 48);
 }
 
 void tst_transfer_engine::operation_during_capture()
 {
     Rig rig;
-    odt::N1Click(rig.engine, bank3_page0);
-    rig.run_until([&] { return rig.engine.cur_saved_byte >= 8192 - 1000; });
+    rig.engine.start_bank_read(bank3_page0);
+    rig.run_until([&] { return rig.engine.captured() >= 8192 - 1000; });
     const int wire_before = int(rig.board.wire.size());
     QByteArray pending;
     for (std::uint8_t b : rig.board.out)
         pending.append(static_cast<char>(b));
     const QByteArray screen_before = rig.view.screen;
 
-    odt::SpeedButton2Click(rig.engine, true);
-    QCOMPARE(rig.engine.savebank, odt::savebank_terminal);
+    rig.engine.start_setpoint_read(SetpointHalf::low);
+    QCOMPARE(rig.engine.receive(), Receive::terminal);
     rig.tick();
     // The rest of the capture goes to the screen; the new script starts at once.
     QCOMPARE(rig.board.wire.mid(wire_before), QByteArray("\x8D"));
@@ -548,7 +548,7 @@ void tst_transfer_engine::operation_during_capture()
 void tst_transfer_engine::key_presses_in_the_middle_of_a_script()
 {
     Rig rig;
-    odt::N1Click(rig.engine, bank3_page0);
+    rig.engine.start_bank_read(bank3_page0);
     QByteArray typed_by_engine;
     for (int i = 0; i < 182; ++i) {
         const auto before = rig.board.wire.size();
@@ -568,21 +568,31 @@ void tst_transfer_engine::key_presses_in_the_middle_of_a_script()
     QCOMPARE(rig.chip_image(1), bank_bytes(3, 0));
 }
 
-void tst_transfer_engine::end_transfer_returns_to_terminal()
+void tst_transfer_engine::selecting_a_configuration_ends_the_transfer()
 {
     Rig rig;
-    odt::N1Click(rig.engine, bank3_page0);
-    rig.run_until([&] { return rig.engine.cur_saved_byte > 2000; });
-    rig.engine.end_transfer();
+    rig.store->rom_loaded[0] = 1;
+    rig.store->setpoint_block[10] = 0x34;
+    rig.engine.start_bank_read(bank3_page0);
+    rig.run_until([&] { return rig.engine.captured() > 2000; });
+    rig.engine.select_configuration(4);
     QVERIFY(rig.idle());
     QVERIFY(!rig.view.wait_cursor);
     QCOMPARE(rig.view.panel2, QString());
+    QCOMPARE(rig.engine.cell_tags(), device::mem_map_tags(4));
+    // The store forgets every chip and records the choice; the setpoints stay.
+    QCOMPARE(rig.store->image_header[0], std::uint16_t{4});
+    QCOMPARE(rig.store->rom_loaded[0], std::uint8_t{0});
+    QCOMPARE(rig.chip_image(1), QByteArray(8192, '\xFF'));
+    QCOMPARE(rig.store->setpoint_block[10], std::uint8_t{0x34});
+    // The rest of the dump is terminal output, and nothing is typed.
     const QByteArray screen = rig.view.screen;
     const int wire = int(rig.board.wire.size());
     rig.tick();
     QCOMPARE(rig.view.screen.size(), screen.size() + 48);
     QCOMPARE(rig.board.wire.size(), wire);
     QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{0});
+    QCOMPARE(rig.chip_image(1), QByteArray(8192, '\xFF'));
 }
 
 QTEST_GUILESS_MAIN(tst_transfer_engine)

@@ -1,10 +1,10 @@
 // The whole tool against a board at the far end of a pseudo-terminal: the
 // window opens the pty's slave as its port through the real serial code, and
-// each poll tick runs the window's own Timer1Timer. The board is the scripted
+// each poll tick runs the window's own poll_port(). The board is the scripted
 // console of the ODT tests, fed with what the tool typed and answering through
 // the pty. The test ticks by hand, one tick as soon as the board's answer is
 // in, so a read takes its exact number of ticks and no real time.
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/status_bar.h"
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
@@ -14,7 +14,9 @@
 #include "serial/comport.h"
 
 #include "pseudo_terminal.h"
+#include "tick_fixtures.h"
 #include "tst_odt_board.h"
+#include "window_fixtures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,6 +36,8 @@
 
 using odt_test::bank_bytes;
 using odt_test::octal6;
+using window_fixtures::choose_configuration;
+using window_fixtures::choose_from_cell_menu;
 
 namespace {
 
@@ -54,9 +58,8 @@ std::uint16_t checksum_of(const QByteArray &bytes)
         {reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
 }
 
-QByteArray chip_in_store(int chip)
+QByteArray bytes_of(std::span<const std::uint8_t> span)
 {
-    const auto span = device::device_store().chip(chip);
     return QByteArray(reinterpret_cast<const char *>(span.data()), static_cast<int>(span.size()));
 }
 
@@ -70,22 +73,24 @@ bool wait_cursor_on()
 struct BoardRig {
     PseudoTerminal line;
     odt_test::ScriptedBoard board;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<app::MainWindow> window;
     // The most the board gets across the line in one tick: 48 bytes is what 9600 baud
     // carries in 50 ms; the tick's read takes up to 1024.
-    int chunk = odt::cur_char_size;
+    int chunk = serial::read_chunk;
 
     explicit BoardRig(const QStringList &more_arguments = {})
     {
-        form = std::make_unique<TForm1>(
+        window = std::make_unique<app::MainWindow>(
             QStringList{QStringLiteral("--port"), line.slave_path()} + more_arguments, no_system_ports);
         // The test is the clock.
-        form->Timer1->stop();
+        window->poll_timer()->stop();
     }
 
-    odt::TransferEngine &engine() const { return form->engine(); }
-    device::MemMapView &map() const { return *form->TabSheet1; }
-    device::MemCell &cell(int slot) const { return *map().mem_bank_controls[slot]; }
+    const odt::TransferEngine &engine() const { return window->engine(); }
+    const device::DeviceStore &store() const { return window->store(); }
+    QByteArray chip_in_store(int chip) const { return bytes_of(store().chip(chip)); }
+    device::MemMapView &map() const { return *window->mem_map_view(); }
+    device::MemCell &cell(int slot) const { return *map().cell(slot); }
 
     // One poll tick. First the board takes what the tool typed so far and the
     // tool's port is given at most one tick's read of the board's answer.
@@ -101,40 +106,22 @@ struct BoardRig {
                 board.out.pop_front();
             }
             line.write(bytes);
-            if (!serial::port_handle().wait_for_bytes(n, 5000))
+            if (!window->port().wait_for_bytes(n, 5000))
                 return false;
         }
-        form->Timer1Timer();
+        window->poll_port();
         return true;
     }
 
     // Ticks until done() holds; false when the line failed or `limit` ticks passed.
     bool run_until(const std::function<bool()> &done, int limit = 3000)
     {
-        for (int i = 0; i < limit; ++i) {
-            if (!tick())
-                return false;
-            if (done())
-                return true;
-        }
-        return false;
+        return tick_fixtures::run_until([this] { return tick(); }, done, limit) > 0;
     }
 
-    bool idle() const
-    {
-        return engine().savebank == odt::savebank_terminal && engine().send_step == odt::SendStep::idle;
-    }
+    bool idle() const { return engine().idle(); }
 
-    // A click on the ROM cell, then the menu item.
-    void choose(int slot, QAction *device::MemMapView::*item)
-    {
-        QTest::mouseClick(&cell(slot), Qt::LeftButton);
-        QVERIFY(map().PopupMenu1->isVisible());
-        (map().*item)->trigger();
-        map().PopupMenu1->hide();
-    }
-
-    QString screen_text() const { return form->terminal_screen().text(); }
+    QString screen_text() const { return window->terminal_screen().text(); }
 };
 
 void verify_rom_cell(const BoardRig &rig, const Chip &c, std::uint16_t checksum, bool loaded)
@@ -143,7 +130,7 @@ void verify_rom_cell(const BoardRig &rig, const Chip &c, std::uint16_t checksum,
     QCOMPARE(cell.tag(), device::cell_tag(c.chip, c.bank, c.page));
     QCOMPARE(cell.cell_text(), QStringLiteral("ППЗУ\n\r") + device::oct_str(checksum));
     QCOMPARE(cell.palette().color(QPalette::WindowText), loaded ? QColor(0, 128, 0) : QColor(0, 0, 255));
-    QCOMPARE(device::device_store().rom_loaded[c.chip], std::uint8_t(loaded));
+    QCOMPARE(rig.store().rom_loaded[c.chip], std::uint8_t(loaded));
 }
 
 // The save questions, answered by the test.
@@ -200,63 +187,63 @@ private slots:
 void tst_window_transfer::reads_the_board_through_the_port()
 {
     BoardRig rig;
-    QCOMPARE(rig.form->StatusBar1->text(0), QStringLiteral("Порт открыт"));
+    QCOMPARE(rig.window->status_bar()->text(0), QStringLiteral("Порт открыт"));
     const Chip bank3 = config_1_chips[1];
 
     // One bank, from the cell's menu.
-    rig.choose(bank3.slot(), &device::MemMapView::N1);
+    choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::read_bank_action);
     QVERIFY(wait_cursor_on());
-    QCOMPARE(rig.form->StatusBar1->text(1), QStringLiteral("Банк 3 Страница 0"));
-    QVERIFY(rig.run_until([&] { return rig.idle() && device::device_store().rom_loaded[1]; }));
-    QCOMPARE(chip_in_store(1), bank3.board_bytes());
+    QCOMPARE(rig.window->status_bar()->text(1), QStringLiteral("Банк 3 Страница 0"));
+    QVERIFY(rig.run_until([&] { return rig.idle() && rig.store().rom_loaded[1]; }));
+    QCOMPARE(rig.chip_in_store(1), bank3.board_bytes());
     verify_rom_cell(rig, bank3, checksum_of(bank3.board_bytes()), true);
     QVERIFY(!QGuiApplication::overrideCursor());
-    QCOMPARE(rig.form->StatusBar1->text(2), QString());
+    QCOMPARE(rig.window->status_bar()->text(2), QString());
     // The board's echo of the typed scripts is on the screen, the dump is not.
     QVERIFY(rig.screen_text().contains(QStringLiteral("R7/200")));
 
     // All the software of the configuration: six chips, one after the other.
-    rig.map().SpeedButton4->click();
+    rig.map().read_all_button()->click();
     QVERIFY(wait_cursor_on());
     QVERIFY(rig.run_until([&] {
-        const auto &loaded = device::device_store().rom_loaded;
+        const auto &loaded = rig.store().rom_loaded;
         return rig.idle() && std::all_of(loaded.begin(), loaded.begin() + 6, [](auto f) { return f == 1; });
     }));
     for (const Chip &c : config_1_chips) {
-        QCOMPARE(chip_in_store(c.chip), c.board_bytes());
+        QCOMPARE(rig.chip_in_store(c.chip), c.board_bytes());
         verify_rom_cell(rig, c, checksum_of(c.board_bytes()), true);
     }
     QVERIFY(!QGuiApplication::overrideCursor());
-    QCOMPARE(rig.form->StatusBar1->text(1), QStringLiteral("Банк 6 Страница 2"));
+    QCOMPARE(rig.window->status_bar()->text(1), QStringLiteral("Банк 6 Страница 2"));
 
     // Both halves of the setpoint block, from the setpoint tab.
-    rig.form->PageControl1->setCurrentIndex(1);
-    rig.form->TabSheet2->SpeedButton2->click();
+    rig.window->tool_tabs()->setCurrentIndex(1);
+    rig.window->setpoint_view()->read_button(device::SetpointHalf::low)->click();
     QVERIFY(rig.run_until([&] { return rig.idle() && !QGuiApplication::overrideCursor(); }));
-    rig.form->TabSheet2->SpeedButton1->click();
+    rig.window->setpoint_view()->read_button(device::SetpointHalf::high)->click();
     QVERIFY(wait_cursor_on());
     QVERIFY(rig.run_until([&] { return rig.idle() && !QGuiApplication::overrideCursor(); }));
     for (int k = 0; k < device::setpoint_words; ++k) {
         const int addr = 0173000 + 2 * k;
         const auto word = static_cast<std::uint16_t>(odt_test::board_memory(addr, rig.board.page_hi)
             | odt_test::board_memory(addr + 1, rig.board.page_hi) << 8);
-        QCOMPARE(device::device_store().setpoint_word(k), word);
-        QCOMPARE(rig.form->TabSheet2->field(k)->text(), device::oct_str(word));
+        QCOMPARE(rig.store().setpoint_word(k), word);
+        QCOMPARE(rig.window->setpoint_view()->field(k)->text(), device::oct_str(word));
     }
 
     // The board sums the bank of chip 4 itself and prints R0: the map shows the same sum.
     const Chip bank6 = config_1_chips[4];
-    rig.choose(bank6.slot(), &device::MemMapView::N2);
+    choose_from_cell_menu(rig.map(), bank6.slot(), &device::MemMapView::board_checksum_action);
     QVERIFY(wait_cursor_on());
     QVERIFY(rig.run_until([&] { return rig.idle() && !QGuiApplication::overrideCursor(); }));
     // The last CR of the script still has to be answered; the console's "@" shows as "*".
-    QVERIFY(rig.run_until([&] { return rig.form->terminal_screen().line(15) == QStringLiteral("*"); }));
+    QVERIFY(rig.run_until([&] { return rig.window->terminal_screen().line(15) == QStringLiteral("*"); }));
     const std::uint16_t board_sum = static_cast<std::uint16_t>(rig.board.r0);
     QCOMPARE(board_sum, checksum_of(bank6.board_bytes()));
-    QCOMPARE(rig.form->terminal_screen().line(14),
+    QCOMPARE(rig.window->terminal_screen().line(14),
         QStringLiteral("*  R0/") + QString::fromLatin1(octal6(board_sum)) + QStringLiteral(" \r"));
     verify_rom_cell(rig, bank6, board_sum, true);
-    QCOMPARE(rig.form->StatusBar1->text(1), QStringLiteral("Банк 6 Страница 1"));
+    QCOMPARE(rig.window->status_bar()->text(1), QStringLiteral("Банк 6 Страница 1"));
 }
 
 void tst_window_transfer::silent_board_times_out_with_a_box()
@@ -280,19 +267,19 @@ void tst_window_transfer::silent_board_times_out_with_a_box()
         watcher.stop();
         seen.text = box->text();
         seen.caption = box->windowTitle();
-        seen.panel2 = rig.form->StatusBar1->text(2);
+        seen.panel2 = rig.window->status_bar()->text(2);
         seen.cursor_default = !QGuiApplication::overrideCursor();
         // Ticks go on while the box is open, in the terminal state.
         rig.board.send("HELLO");
         rig.tick();
-        seen.last_line = rig.form->terminal_screen().line(15);
+        seen.last_line = rig.window->terminal_screen().line(15);
         box->button(QMessageBox::Ok)->click();
     });
     watcher.start();
 
-    rig.choose(bank3.slot(), &device::MemMapView::N1);
-    QVERIFY(rig.run_until([&] { return rig.engine().cur_saved_byte == 300; }));
-    QCOMPARE(rig.form->StatusBar1->text(2), QStringLiteral("3 %"));
+    choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::read_bank_action);
+    QVERIFY(rig.run_until([&] { return rig.engine().captured() == 300; }));
+    QCOMPARE(rig.window->status_bar()->text(2), QStringLiteral("3 %"));
     // 40 empty ticks are patience; the 41st ends the read.
     for (int i = 0; i < odt::empty_tick_limit; ++i)
         QVERIFY(rig.tick());
@@ -308,32 +295,31 @@ void tst_window_transfer::silent_board_times_out_with_a_box()
     QVERIFY(rig.idle());
     // The chip stays unread, with its old checksum; what came is kept.
     verify_rom_cell(rig, bank3, 0xFFFF, false);
-    QCOMPARE(chip_in_store(1).left(300), bank3.board_bytes().left(300));
+    QCOMPARE(rig.chip_in_store(1).left(300), bank3.board_bytes().left(300));
 }
 
 void tst_window_transfer::selecting_a_configuration_ends_a_capture()
 {
     BoardRig rig;
     const Chip bank3 = config_1_chips[1];
-    rig.choose(bank3.slot(), &device::MemMapView::N1);
-    QVERIFY(rig.run_until([&] { return rig.engine().cur_saved_byte >= 2048; }));
-    QVERIFY(rig.engine().savebank > 0 && rig.engine().savebank < odt::savebank_waiting);
+    choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::read_bank_action);
+    QVERIFY(rig.run_until([&] { return rig.engine().captured() >= 2048; }));
+    QCOMPARE(rig.engine().receive(), odt::TransferEngine::Receive::capturing);
     QVERIFY(wait_cursor_on());
 
     // The same configuration again: the redrawn map puts chip 1 back in the same slot, where
     // the read would otherwise go on filling it.
-    rig.map().ComboBox5->setCurrentIndex(0);
-    rig.map().ComboBox5Change();
+    choose_configuration(rig.map(), 0);
     QVERIFY(rig.idle());
     QVERIFY(!QGuiApplication::overrideCursor());
-    QCOMPARE(rig.form->StatusBar1->text(2), QString());
+    QCOMPARE(rig.window->status_bar()->text(2), QString());
 
     // The rest of the dump comes anyway: it is shown, not stored.
     QVERIFY(rig.run_until([&] { return rig.board.out.empty(); }));
-    QCOMPARE(rig.form->terminal_screen().line(15), QStringLiteral("*"));
+    QCOMPARE(rig.window->terminal_screen().line(15), QStringLiteral("*"));
     QVERIFY(rig.tick());
-    QCOMPARE(chip_in_store(1), QByteArray(device::chip_size, char(0xFF)));
-    const auto &loaded = device::device_store().rom_loaded;
+    QCOMPARE(rig.chip_in_store(1), QByteArray(device::chip_size, char(0xFF)));
+    const auto &loaded = rig.store().rom_loaded;
     QVERIFY(std::all_of(loaded.begin(), loaded.end(), [](auto f) { return f == 0; }));
     verify_rom_cell(rig, bank3, 0xFFFF, false);
     QVERIFY(rig.idle());
@@ -345,15 +331,15 @@ void tst_window_transfer::saves_what_was_read()
     QVERIFY(dir.isValid());
     BoardRig rig({QStringLiteral("-f")});
     AnsweredPrompts prompts;
-    rig.form->set_save_prompts(prompts);
+    rig.window->set_save_prompts(prompts);
     const Chip bank3 = config_1_chips[1];
-    rig.choose(bank3.slot(), &device::MemMapView::N1);
-    QVERIFY(rig.run_until([&] { return rig.idle() && device::device_store().rom_loaded[1]; }));
+    choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::read_bank_action);
+    QVERIFY(rig.run_until([&] { return rig.idle() && rig.store().rom_loaded[1]; }));
 
     prompts.file_name = dir.filePath(QStringLiteral("image.bin"));
-    rig.form->SpeedButton3->click();
+    rig.window->save_image_button()->click();
     prompts.file_name = dir.filePath(QStringLiteral("bank.bin"));
-    rig.choose(bank3.slot(), &device::MemMapView::N3);
+    choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::save_bank_action);
     QCOMPARE(prompts.asked, 2);
     QCOMPARE(prompts.failures, QStringList());
     QCOMPARE(read_all(dir.filePath(QStringLiteral("bank.bin"))), bank3.board_bytes());
@@ -372,10 +358,9 @@ void tst_window_transfer::saves_what_was_read()
 
     // A tag that no cell carries any more saves nothing: configuration "17" has no ROM.
     QTest::mouseClick(&rig.cell(bank3.slot()), Qt::LeftButton);
-    rig.map().PopupMenu1->hide();
-    rig.map().ComboBox5->setCurrentIndex(16);
-    rig.map().ComboBox5Change();
-    rig.map().N3->trigger();
+    rig.map().cell_menu()->hide();
+    choose_configuration(rig.map(), 16);
+    rig.map().save_bank_action()->trigger();
     QCOMPARE(prompts.asked, 2);
 }
 

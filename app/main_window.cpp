@@ -1,0 +1,395 @@
+#include "app/main_window.h"
+
+#include "app/port_lamp.h"
+#include "app/status_bar.h"
+#include "app/terminal_scaling.h"
+#include "app/terminal_view.h"
+#include "app/window_transfer_view.h"
+#include "device/device_store.h"
+#include "device/mem_map_view.h"
+#include "device/setpoint_view.h"
+#include "image/save_actions.h"
+#include "odt/transfer_engine.h"
+#include "serial/comport.h"
+#include "sim/rom_source.h"
+#include "sim/sim_host.h"
+#include "terminal/key_table.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace app {
+
+namespace {
+
+constexpr int client_width = 792;
+constexpr int client_height = 529;
+constexpr int status_bar_height = 19;
+constexpr int tool_side_width = 488;
+constexpr int tool_bar_height = 41;
+constexpr int port_bar_height = 41;
+constexpr int port_speed = 9600;
+constexpr int poll_interval_ms = 50;
+// How long the board's chatter from before the open is waited for and dropped.
+constexpr int settle_ms = 10;
+
+QFont font_px(const QString &family, int pixels, bool bold = false, bool italic = false)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+QFrame *bordered_panel(QWidget *parent)
+{
+    auto *panel = new QFrame(parent);
+    panel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const QStringList &arguments, PortLister lister)
+    : options_(parse_command_line(arguments))
+    , save_prompts_(&dialog_prompts_)
+{
+    setObjectName(QStringLiteral("main_window"));
+    setWindowTitle(QStringLiteral("Велестра"));
+    QFont window_font = font_px(QStringLiteral("MS Sans Serif"), 11);
+    // Where MS Sans Serif is missing, a face as narrow keeps the captions of the
+    // memory map inside their boxes and the page numbers under their columns.
+    window_font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
+    setFont(window_font);
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+    setAutoFillBackground(true);
+    resize(client_width, client_height);
+    setMinimumSize(client_width, client_height);
+    build_layout();
+    transfer_view_ = std::make_unique<WindowTransferView>(*this);
+    engine_ = std::make_unique<odt::TransferEngine>(port_, *transfer_view_, store_);
+    connect_operations();
+    start_up(lister);
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow()
+{
+    qApp->removeEventFilter(this);
+    shut_down();
+}
+
+MainWindow::PortLister MainWindow::default_port_lister()
+{
+    return [](QStringList &list) { serial::enum_com_ports(list); };
+}
+
+void MainWindow::build_layout()
+{
+    status_bar_ = new StatusBar(this);
+    tool_side_ = bordered_panel(this);
+    terminal_area_ = bordered_panel(this);
+    terminal_area_->setMinimumWidth(304);
+    terminal_area_->installEventFilter(this);
+    build_tool_pages();
+    build_terminal_area();
+
+    poll_timer_ = new QTimer(this);
+    // The typing pace of the command scripts is one byte per tick.
+    poll_timer_->setTimerType(Qt::PreciseTimer);
+    poll_timer_->setInterval(poll_interval_ms);
+    connect(poll_timer_, &QTimer::timeout, this, &MainWindow::poll_port);
+
+    QResizeEvent initial(size(), size());
+    resizeEvent(&initial);
+}
+
+void MainWindow::build_tool_pages()
+{
+    tool_bar_ = new QFrame(tool_side_);
+    save_image_button_ = new QToolButton(tool_bar_);
+    save_image_button_->setAutoRaise(true);
+    save_image_button_->setGeometry(3, 4, 35, 33);
+    save_image_button_->setIcon(image::floppy_icon());
+    save_image_button_->setIconSize(QSize(24, 24));
+
+    tool_tabs_ = new QTabWidget(tool_side_);
+    mem_map_view_ = new device::MemMapView(store_);
+    setpoint_view_ = new device::SetpointView(store_);
+    tool_tabs_->addTab(mem_map_view_, QStringLiteral("Математическое обеспечение"));
+    tool_tabs_->addTab(setpoint_view_, QStringLiteral("Блок уставок"));
+    tool_tabs_->setCurrentIndex(0);
+}
+
+void MainWindow::build_terminal_area()
+{
+    bezel_ = new QFrame(terminal_area_);
+    bezel_->setGeometry(1, 2, 299, 335);
+    QPalette grey = bezel_->palette();
+    grey.setColor(QPalette::Window, grey.color(QPalette::Disabled, QPalette::WindowText));
+    bezel_->setPalette(grey);
+    bezel_->setAutoFillBackground(true);
+
+    bezel_caption_ = new QLabel(QStringLiteral("Электроника МС1201"), bezel_);
+    bezel_caption_->setFont(font_px(QStringLiteral("Courier New"), 19, true, true));
+    // Sized to its text, as a label is: the font that stands in for Courier
+    // New need not fit the 198 x 22 it was laid out in.
+    bezel_caption_->move(11, 7);
+    bezel_caption_->adjustSize();
+    QPalette cream = bezel_caption_->palette();
+    cream.setColor(QPalette::WindowText, QColor(255, 251, 240));
+    bezel_caption_->setPalette(cream);
+
+    terminal_view_ = new TerminalView(screen_, bezel_);
+    terminal_view_->setGeometry(screen_left_in_bezel, screen_top_in_bezel, 278, 267);
+
+    port_lamp_ = new PortLamp(bezel_);
+    port_lamp_->setGeometry(250, 295, 31, 39);
+
+    port_bar_ = new QFrame(terminal_area_);
+    port_bar_->setGeometry(1, 338, 299, port_bar_height);
+    const QFont tahoma = font_px(QStringLiteral("Tahoma"), 13);
+    port_label_ = new QLabel(QStringLiteral("Порт:"), port_bar_);
+    port_label_->setFont(tahoma);
+    port_label_->move(6, 16);
+    port_label_->adjustSize();
+    port_chooser_ = new QComboBox(port_bar_);
+    port_chooser_->setFont(tahoma);
+    port_chooser_->setEditable(false);
+    port_chooser_->setGeometry(53, 8, 88, 24);
+    connect(port_chooser_, &QComboBox::activated, this, &MainWindow::open_selected_port);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *)
+{
+    const int above_status = height() - status_bar_height;
+    status_bar_->setGeometry(0, above_status, width(), status_bar_height);
+    tool_side_->setGeometry(width() - tool_side_width, 0, tool_side_width, above_status);
+    terminal_area_->setGeometry(0, 0, width() - tool_side_width, above_status);
+    const int inner = tool_side_width - 2;
+    tool_bar_->setGeometry(1, 1, inner, tool_bar_height);
+    tool_tabs_->setGeometry(1, 1 + tool_bar_height, inner, above_status - 2 - tool_bar_height);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen *where = screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(where->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+void MainWindow::start_up(const PortLister &lister)
+{
+    setWindowTitle(windowTitle() + QStringLiteral(" v " VELESTRA_VERSION));
+    screen_.clear();
+
+    port_chooser_->setUpdatesEnabled(false);
+    QStringList ports;
+    const QString sim_port = options_.sim ? start_sim_board() : QString();
+    if (!sim_port.isEmpty())
+        ports.append(sim_port);
+    ports += options_.ports;
+    lister(ports);
+    port_chooser_->addItems(ports);
+    if (!sim_port.isEmpty())
+        port_chooser_->setItemData(0, QStringLiteral("Имитатор платы МС1201"), Qt::ToolTipRole);
+    port_chooser_->setCurrentIndex(ports.isEmpty() ? -1 : 0);
+    port_chooser_->setUpdatesEnabled(true);
+    port_.set_lost_handler([this](const QString &reason) { port_lost(reason); });
+    open_selected_port();
+
+    // The map starts as the simulated board is built, chosen as the operator would choose it.
+    select_configuration(options_.sim_config - 1);
+    mem_map_view_->set_bank_file_item_visible(options_.bank_file);
+    scale_terminal_area();
+    // Typing starts on the screen, not in the port chooser, where a letter
+    // would pick another port.
+    terminal_view_->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::connect_operations()
+{
+    odt::TransferEngine &engine = *engine_;
+    connect(mem_map_view_, &device::MemMapView::read_bank_requested, this,
+        [&engine](int tag) { engine.start_bank_read(tag); });
+    connect(mem_map_view_, &device::MemMapView::board_checksum_requested, this,
+        [&engine](int tag) { engine.start_board_checksum(tag); });
+    connect(mem_map_view_, &device::MemMapView::save_bank_requested, this, &MainWindow::save_bank_file);
+    connect(
+        mem_map_view_, &device::MemMapView::read_all_requested, this, [&engine] { engine.start_read_all(); });
+    connect(
+        mem_map_view_, &device::MemMapView::configuration_selected, this, &MainWindow::select_configuration);
+    connect(setpoint_view_, &device::SetpointView::setpoint_read_requested, this,
+        [&engine](device::SetpointHalf half) { engine.start_setpoint_read(half); });
+    connect(save_image_button_, &QToolButton::clicked, this, &MainWindow::save_full_image);
+}
+
+void MainWindow::save_full_image()
+{
+    image::save_full_image_as(this, store_, *save_prompts_);
+}
+
+void MainWindow::save_bank_file(int tag)
+{
+    if (device::slot_with_tag(engine_->cell_tags(), tag) < 0)
+        return;
+    image::save_bank_file_as(this, store_, tag, *save_prompts_);
+}
+
+void MainWindow::select_configuration(int index)
+{
+    // The running read's chip may no longer be on the map: the engine ends the read first.
+    engine_->select_configuration(index);
+    mem_map_view_->show_configuration(index);
+    terminal_view_->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::open_selected_port()
+{
+    if (port_.is_open()) {
+        // Nothing asynchronous is ever started on the port: there is nothing
+        // to cancel before closing it.
+        poll_timer_->stop();
+        port_.close();
+        status_bar_->clear();
+        port_lamp_->set_fill(lamp_off);
+        screen_.clear();
+        terminal_view_->update();
+    }
+    status_bar_->panel(0)->setToolTip(QString());
+    const QString name = port_chooser_->currentText();
+    if (name.isEmpty()) {
+        status_bar_->set_text(0, QStringLiteral("Нет доступного порта"));
+        return;
+    }
+    if (!port_.open(name, port_speed)) {
+        status_bar_->set_text(0, QStringLiteral("Ошибка открытия порта"));
+        // So the operator can tell a port in use from one he may not open.
+        status_bar_->panel(0)->setToolTip(port_.error_string());
+        return;
+    }
+    port_.discard_pending(settle_ms);
+    poll_timer_->start();
+    status_bar_->set_text(0, QStringLiteral("Порт открыт"));
+    port_lamp_->set_fill(lamp_on);
+}
+
+void MainWindow::port_lost(const QString &reason)
+{
+    // The port stays recorded as open: to the transfer engine a vanished
+    // adapter is a board that fell silent. The operator learns why here.
+    status_bar_->panel(0)->setToolTip(reason);
+}
+
+void MainWindow::shut_down()
+{
+    if (port_.is_open()) {
+        poll_timer_->stop();
+        port_.close();
+    }
+    // The simulated board goes with the window it stood in for; the port is closed first, so the
+    // line never hangs up under an open port.
+    if (sim_host_)
+        sim_host_->stop();
+}
+
+// The board on its own thread behind a pseudo-terminal, paced at 9600 baud like a real line:
+// the window reaches it through the same serial code as a board on a USB adapter.
+QString MainWindow::start_sim_board()
+{
+    sim::BoardOptions board;
+    board.contents = sim::synthetic_contents(options_.sim_config - 1);
+    sim_host_ = std::make_unique<sim::SimHost>();
+    const std::string path = sim_host_->start(board);
+    if (path.empty()) {
+        qWarning("velestra: the simulated board could not start: %s", sim_host_->error().c_str());
+        return {};
+    }
+    return QString::fromStdString(path);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    shut_down();
+    event->accept();
+}
+
+void MainWindow::poll_port()
+{
+    // The engine routes the board's bytes (screen, nowhere, store) and types the next one.
+    engine_->tick();
+}
+
+void MainWindow::put_to_screen(const std::uint8_t *bytes, int count)
+{
+    if (count <= 0)
+        return;
+    screen_.put_to_screen(bytes, count);
+    terminal_view_->update();
+}
+
+void MainWindow::scale_terminal_area()
+{
+    const TerminalAreaLayout to = app::scale_terminal_area(terminal_area_->width(), terminal_area_->height(),
+        port_bar_->height(), bezel_->y(), bezel_->width(), bezel_->height());
+    bezel_->setGeometry(to.bezel_left, bezel_->y(), to.bezel_width, to.bezel_height);
+    port_bar_->setGeometry(to.port_bar_left, to.port_bar_top, to.port_bar_width, port_bar_->height());
+    terminal_view_->resize(to.screen_width, to.screen_height);
+    port_lamp_->move(to.lamp_left, to.lamp_top);
+    terminal_view_->set_font_cell_height(to.font_cell_height);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == terminal_area_ && event->type() == QEvent::Resize) {
+        scale_terminal_area();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    // A key goes first to the focused control, then up through its parents:
+    // the window looks at it once, on its first stop inside this window.
+    auto *target = qobject_cast<QWidget *>(watched);
+    QWidget *first_stop = QApplication::focusWidget();
+    if (!target || target->window() != this || target != (first_stop ? first_stop : this))
+        return false;
+    send_key(static_cast<QKeyEvent *>(event));
+    return false;
+}
+
+void MainWindow::send_key(QKeyEvent *event)
+{
+    terminal_view_->setFocus(Qt::OtherFocusReason);
+    screen_.drop_selection();
+    terminal_view_->update();
+    const Qt::KeyboardModifiers held = event->modifiers();
+#ifdef Q_OS_WIN
+    const int key = static_cast<int>(event->nativeVirtualKey());
+#else
+    const int key = terminal::virtual_key_from_qt(event->key(), held, event->nativeScanCode());
+#endif
+    const std::uint8_t byte = terminal::key_byte(
+        key, held & Qt::ShiftModifier, held & Qt::ControlModifier, held & Qt::AltModifier);
+    if (byte != 0)
+        port_.write_byte(byte);
+}
+
+} // namespace app

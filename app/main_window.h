@@ -1,0 +1,153 @@
+// The program's one window: the terminal area (bezel, screen, lamp, port
+// chooser) on the left, the tool pages on the right, the status bar at the
+// bottom. It owns the port, the device store, the transfer engine and the
+// save dialogs, and the 50 ms poll timer that drives all traffic with the
+// board; the logic it calls lives in the core library.
+//
+// The tab pages are the memory map (with the cell menu) and the setpoint view.
+// Their buttons and menu items start the engine's read operations and the
+// saves; every tick the engine reads the port, types the scripts and routes
+// the board's bytes: port -> engine -> store -> views.
+#pragma once
+
+#include "app/command_line.h"
+#include "device/device_store.h"
+#include "image/save_actions.h"
+#include "serial/comport.h"
+#include "terminal/screen.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+
+namespace device {
+class MemMapView;
+class SetpointView;
+} // namespace device
+
+namespace odt {
+class TransferEngine;
+} // namespace odt
+
+namespace sim {
+class SimHost;
+} // namespace sim
+
+namespace app {
+
+class PortLamp;
+class StatusBar;
+class TerminalView;
+class WindowTransferView;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Fills `list` with the ports present; the system's list unless a test says otherwise.
+    using PortLister = std::function<void(QStringList &list)>;
+
+    // `arguments`: the program's arguments, without its own name.
+    explicit MainWindow(const QStringList &arguments, PortLister lister = default_port_lister());
+    ~MainWindow() override;
+
+    static PortLister default_port_lister();
+
+    // Puts the board's bytes on the screen and redraws it once.
+    void put_to_screen(const std::uint8_t *bytes, int count);
+
+    // The board's console line.
+    serial::ComPort &port() { return port_; }
+    // What was read from the board.
+    const device::DeviceStore &store() const { return store_; }
+    // The transfer engine that the ticks drive, over the window's port and store.
+    const odt::TransferEngine &engine() const { return *engine_; }
+    const terminal::Screen &terminal_screen() const { return screen_; }
+
+    // Started with "-f": saving one bank to a file is offered in the cell menu.
+    bool bank_file_enabled() const { return options_.bank_file; }
+
+    // The file name dialog, the overwrite question and the failure report of
+    // both saves: the real dialogs unless a test answers them.
+    void set_save_prompts(image::SavePrompts &prompts) { save_prompts_ = &prompts; }
+
+    // The elements, for the transfer view and for tests.
+    StatusBar *status_bar() const { return status_bar_; }
+    QFrame *tool_side() const { return tool_side_; }
+    QToolButton *save_image_button() const { return save_image_button_; }
+    QTabWidget *tool_tabs() const { return tool_tabs_; }
+    device::MemMapView *mem_map_view() const { return mem_map_view_; }
+    device::SetpointView *setpoint_view() const { return setpoint_view_; }
+    QFrame *terminal_area() const { return terminal_area_; }
+    QFrame *bezel() const { return bezel_; }
+    TerminalView *terminal_view() const { return terminal_view_; }
+    PortLamp *port_lamp() const { return port_lamp_; }
+    QFrame *port_bar() const { return port_bar_; }
+    QComboBox *port_chooser() const { return port_chooser_; }
+    QTimer *poll_timer() const { return poll_timer_; }
+
+public slots:
+    void open_selected_port();
+    void poll_port();
+    void scale_terminal_area();
+    void select_configuration(int index);
+    void save_full_image();
+    void save_bank_file(int tag);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void build_layout();
+    void build_terminal_area();
+    void build_tool_pages();
+    void connect_operations();
+    void start_up(const PortLister &lister);
+    void shut_down();
+    void send_key(QKeyEvent *event);
+    void port_lost(const QString &reason);
+    QString start_sim_board();
+
+    CommandLine options_;
+    terminal::Screen screen_;
+    serial::ComPort port_;
+    device::DeviceStore store_;
+    image::DialogPrompts dialog_prompts_;
+    image::SavePrompts *save_prompts_;
+    std::unique_ptr<WindowTransferView> transfer_view_;
+    std::unique_ptr<odt::TransferEngine> engine_;
+    // The simulated board of "--sim", stopped when the window closes.
+    std::unique_ptr<sim::SimHost> sim_host_;
+    bool centred_ = false;
+
+    StatusBar *status_bar_ = nullptr;
+    QFrame *tool_side_ = nullptr;
+    QFrame *tool_bar_ = nullptr;
+    QToolButton *save_image_button_ = nullptr;
+    QTabWidget *tool_tabs_ = nullptr;
+    device::MemMapView *mem_map_view_ = nullptr;
+    device::SetpointView *setpoint_view_ = nullptr;
+    QFrame *terminal_area_ = nullptr;
+    QFrame *bezel_ = nullptr;
+    QLabel *bezel_caption_ = nullptr;
+    TerminalView *terminal_view_ = nullptr;
+    PortLamp *port_lamp_ = nullptr;
+    QFrame *port_bar_ = nullptr;
+    QLabel *port_label_ = nullptr;
+    QComboBox *port_chooser_ = nullptr;
+    QTimer *poll_timer_ = nullptr;
+};
+
+} // namespace app
