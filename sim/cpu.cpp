@@ -284,9 +284,12 @@ bool Cpu::enter_vector(std::uint16_t vector)
 }
 
 // Every instruction that traps (EMT, TRAP, BPT, IOT, a reserved opcode, JMP
-// or JSR to a register) ends here.
+// or JSR to a register) ends here. Its trap takes the place of a pending trace
+// trap, as on DEC's processors (and SIMH): one frame on the stack, and the
+// handler starts untraced.
 Stop Cpu::instruction_trap(std::uint16_t vector)
 {
+    trace_ = false;
     return enter_vector(vector) ? Stop::Budget : Stop::DoubleBusError;
 }
 

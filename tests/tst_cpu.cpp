@@ -548,6 +548,18 @@ void tst_cpu::instruction_data()
                                   << "104777" << 1 << "PC=3034 M674=1002";
     QTest::newRow("T bit trace trap 14") << "PS=20"
                                          << "000240" << 1 << "PC=3014 SP=674 M674=1002 M676=20";
+    // An instruction that traps while traced: its own trap only, one frame.
+    QTest::newRow("traced IOT traps once") << "PS=20"
+                                           << "000004" << 1 << "PC=3020 SP=674 M674=1002 M676=20";
+    QTest::newRow("traced EMT traps once") << "PS=20"
+                                           << "104001" << 1 << "PC=3030 SP=674 M674=1002 M676=20";
+    QTest::newRow("traced reserved opcode traps once") << "PS=20"
+                                                       << "000007" << 1 << "PC=3010 SP=674 M674=1002 M676=20";
+    QTest::newRow("traced JMP register traps once") << "PS=20"
+                                                    << "000100" << 1 << "PC=3004 SP=674 M674=1002 M676=20";
+    QTest::newRow("traced bus error traps once")
+        << "PS=20"
+        << "005037 160000" << 1 << "PC=3004 SP=674 M674=1004 M676=24";
     QTest::newRow("RTI") << "M700=2000 M702=17"
                          << "000002" << 1 << "PC=2000 PS=17 SP=704";
     QTest::newRow("RTI into T traps at once") << "M700=2000 M702=20"
