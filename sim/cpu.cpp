@@ -868,8 +868,10 @@ Stop Cpu::execute_eis(std::uint16_t ir)
     const unsigned dd = ir & 077;
     switch ((ir >> 9) & 7) {
     case 0: { // MUL: R odd keeps only the low word
+        // The source first: its autoincrement or autodecrement may be of R itself.
+        const u16 multiplier = source<u16>(dd);
         const std::int32_t product
-            = static_cast<std::int16_t>(r_[reg]) * static_cast<std::int16_t>(source<u16>(dd));
+            = static_cast<std::int16_t>(r_[reg]) * static_cast<std::int16_t>(multiplier);
         r_[reg] = w(static_cast<std::uint32_t>(product) >> 16);
         r_[reg | 1] = w(static_cast<std::uint32_t>(product));
         set_cc(flag(product < 0, cc_n) | flag(product == 0, cc_z)

@@ -390,6 +390,10 @@ void tst_cpu::instruction_data()
                               << "070002" << 1 << "R0=0 R1=0 PS=4";
     QTest::newRow("MUL odd register low word") << "R1=3 R2=4"
                                                << "070102" << 1 << "R1=14 PS=0";
+    QTest::newRow("MUL (R1)+,R1 multiplies the stepped R1") << "R1=20000 M20000=3"
+                                                            << "070121" << 1 << "R1=60006 PS=0";
+    QTest::newRow("MUL -(R1),R1 multiplies the stepped R1") << "R1=20002 M20000=3"
+                                                            << "070141" << 1 << "R1=60000 PS=0";
     QTest::newRow("DIV") << "R0=0 R1=7 R2=2"
                          << "071002" << 1 << "R0=3 R1=1 PS=0";
     QTest::newRow("DIV negative dividend") << "R0=177777 R1=177771 R2=2"
