@@ -565,13 +565,20 @@ template <typename T> SIM_HOT_PATH void Cpu::store(unsigned operand, T value)
         write<T>(address<T>(operand), value);
 }
 
-// MOVB and MFPS fill a whole register.
+// MOV(B): a byte fills a whole register. The codes change only once the
+// destination address is known, so one that faults pushes the old codes, as
+// on the reference; CLR, SXT and MFPS set theirs first there too.
 template <typename T> SIM_HOT_PATH void Cpu::move(unsigned operand, T value)
 {
-    if (operand < 8)
+    const unsigned cc = nz(value) | carry();
+    if (operand < 8) {
+        set_cc(cc);
         r_[operand] = widen(value);
-    else
-        write<T>(address<T>(operand), value);
+        return;
+    }
+    const u16 a = address<T>(operand);
+    set_cc(cc);
+    write<T>(a, value);
 }
 
 template <typename T, typename Op> SIM_HOT_PATH void Cpu::modify(unsigned operand, Op op)
@@ -712,7 +719,10 @@ Stop Cpu::execute_traps(std::uint16_t ir)
     case 067: { // MFPS: sign-extends into a register, as MOVB does
         const u8 value = b(psw_);
         set_cc(nz(value) | carry());
-        move<u8>(dd, value);
+        if (dd < 8)
+            r_[dd] = widen(value);
+        else
+            write<u8>(address<u8>(dd), value);
         return Stop::Budget;
     }
     default:
@@ -817,7 +827,6 @@ template <typename T> SIM_HOT_PATH void Cpu::execute_double(unsigned op, unsigne
     const T s = source<T>(ss);
     switch (op) {
     case 001: // MOV
-        set_cc(nz(s) | carry());
         move<T>(dd, s);
         return;
     case 002: { // CMP: src - dst

@@ -542,6 +542,26 @@ void tst_cpu::instruction_data()
                                  << "075000" << 1 << "PC=3010";
     QTest::newRow("floating point trap 10") << ""
                                             << "170000" << 1 << "PC=3010";
+    // A destination address that faults: MOV and MOVB push the codes they
+    // found, CLR, SXT and MFPS those they set (R1 points at the hole).
+    QTest::newRow("MOV keeps the codes when the destination faults")
+        << "R0=0 R1=160000 PS=10"
+        << "010031" << 1 << "PC=3004 R1=160002 M674=1002 M676=10";
+    QTest::newRow("MOVB keeps the codes when the destination faults")
+        << "R0=0 R1=160000 PS=10"
+        << "110031" << 1 << "PC=3004 R1=160002 M674=1002 M676=10";
+    QTest::newRow("MOV keeps the codes on an odd destination pointer")
+        << "R0=0 R1=2001 PS=10"
+        << "010031" << 1 << "PC=3004 R1=2003 M674=1002 M676=10";
+    QTest::newRow("CLR sets its codes before the destination faults")
+        << "R1=160000 PS=10"
+        << "005031" << 1 << "PC=3004 M674=1002 M676=4";
+    QTest::newRow("SXT sets its codes before the destination faults")
+        << "R1=160000 PS=0"
+        << "006731" << 1 << "PC=3004 M674=1002 M676=4";
+    QTest::newRow("MFPS sets its codes before the destination faults")
+        << "R1=160000 PS=0"
+        << "106731" << 1 << "PC=3004 M674=1002 M676=4";
     QTest::newRow("BPT trap 14") << "PS=3"
                                  << "000003" << 1 << "PC=3014 PS=340 M674=1002 M676=3";
     QTest::newRow("IOT trap 20") << ""
