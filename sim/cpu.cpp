@@ -417,33 +417,23 @@ Stop Cpu::run(std::uint64_t max_instructions)
             return Stop::Wait;
         waiting_ = false;
     }
-    if (trace_) { // a HALT that was being traced: the trap is due on resuming
-        trace_ = false;
-        if (!enter_vector(vector_breakpoint))
-            return Stop::DoubleBusError;
-    }
     // instructions_ stays current during the run: devices read it as the clock.
     const std::uint64_t end = instructions_ + max_instructions;
     for (;;) {
         try {
             while (instructions_ < end) {
-                bool traced = false;
-                if ((request_count_ | (psw_ & psw_t)) != 0) [[unlikely]] {
-                    if (request_count_ != 0 && !(psw_ & psw_priority) && !take_interrupt())
+                if ((request_count_ | (psw_ & psw_t) | trace_) != 0) [[unlikely]] {
+                    if (!between_instructions())
                         return Stop::DoubleBusError;
-                    traced = trace_ = (psw_ & psw_t) != 0;
                 }
                 ++instructions_; // a fetch that faults counts too
                 const u16 ir = fetch();
                 const Stop stop = Dispatch::table[ir >> 3](*this, ir);
                 if (stop != Stop::Budget) [[unlikely]]
-                    return stop;
-                if (traced && trace_) [[unlikely]] { // RTI and RTT see to their own trace
-                    trace_ = false;
-                    if (!enter_vector(vector_breakpoint))
-                        return Stop::DoubleBusError;
-                }
+                    return stop; // after a HALT a pending trace trap waits for the resume
             }
+            if (trace_ && !take_trace()) // the last instruction's
+                return Stop::DoubleBusError;
             return Stop::Budget;
         } catch (const BusFault &) {
             trace_ = false;
@@ -451,6 +441,25 @@ Stop Cpu::run(std::uint64_t max_instructions)
                 return Stop::DoubleBusError;
         }
     }
+}
+
+bool Cpu::take_trace()
+{
+    trace_ = false;
+    return enter_vector(vector_breakpoint);
+}
+
+// Between two instructions, in order: the trace trap of the one before, a
+// device interrupt, and whether the next one is traced (the T bit as it is
+// fetched). False on a double bus error.
+bool Cpu::between_instructions()
+{
+    if (trace_ && !take_trace())
+        return false;
+    if (request_count_ != 0 && !(psw_ & psw_priority) && !take_interrupt())
+        return false;
+    trace_ = (psw_ & psw_t) != 0;
+    return true;
 }
 
 // ---- memory ----------------------------------------------------------------
@@ -676,11 +685,11 @@ Stop Cpu::execute_misc(std::uint16_t ir)
         return Stop::Wait;
     case 2: // RTI: into a traced program, the trace trap comes at once
     case 6: // RTT: only after the program's first instruction
+        // Either one traced itself is followed by its trace trap.
         r_[pc] = pop();
         psw_ = pop() & 0377;
-        trace_ = false;
         if (ir == 2 && (psw_ & psw_t))
-            return instruction_trap(vector_breakpoint);
+            trace_ = true;
         return Stop::Budget;
     case 3: // BPT
         return instruction_trap(vector_breakpoint);

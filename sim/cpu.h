@@ -78,6 +78,7 @@ private:
     Stop instruction_trap(std::uint16_t vector);
     bool enter_vector(std::uint16_t vector);
     bool between_instructions();
+    bool take_trace();
     bool take_interrupt();
     int interrupt_ready() const;
 

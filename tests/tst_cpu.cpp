@@ -592,6 +592,11 @@ void tst_cpu::instruction_data()
                                                << "000006" << 1 << "PC=2000 PS=20 SP=704";
     QTest::newRow("RTT then trace") << "M700=2000 M702=20 M2000=240"
                                     << "000006" << 2 << "PC=3014 M700=2002 M702=20";
+    QTest::newRow("traced RTT is followed by its trace trap")
+        << "PS=20 M700=2000 M702=0"
+        << "000006" << 1 << "PC=3014 PS=340 SP=700 M700=2000 M702=0";
+    QTest::newRow("traced RTI into T traps once") << "PS=20 M700=2000 M702=20"
+                                                  << "000002" << 1 << "PC=3014 SP=700 M700=2000 M702=20";
 }
 
 void tst_cpu::instruction()
