@@ -648,7 +648,8 @@ Stop Cpu::execute_control(std::uint16_t ir)
             return instruction_trap(vector_bus_error);
         const unsigned n = (ir >> 6) & 7;
         const u16 target = address<u16>(dd);
-        push(r_[n]);
+        r_[sp] = w(r_[sp] - 2u); // JSR SP,... links SP as the push has left it
+        write<u16>(r_[sp], r_[n]);
         r_[n] = r_[pc];
         r_[pc] = target;
         return Stop::Budget;

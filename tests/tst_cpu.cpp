@@ -492,6 +492,8 @@ void tst_cpu::instruction_data()
                             << "004737 2000" << 1 << "PC=2000 SP=676 M676=1004";
     QTest::newRow("JSR R5 relative") << "R5=1111"
                                      << "004567 774" << 1 << "PC=2000 R5=1004 SP=676 M676=1111";
+    QTest::newRow("JSR SP links the stepped SP") << ""
+                                                 << "004637 2000" << 1 << "PC=2000 SP=1004 M676=676";
     QTest::newRow("RTS R5") << "R5=1234 M700=4444"
                             << "000205" << 1 << "PC=1234 R5=4444 SP=702";
     QTest::newRow("RTS PC") << "M700=2000"
