@@ -262,23 +262,23 @@ bool Cpu::take_interrupt()
     return enter_vector(vector);
 }
 
-// Pushes PS and PC and loads the new pair from the vector. False when that
-// itself faults: the double bus error that stops the processor.
+// Loads the new PC and PS from the vector, then pushes the old PS and PC: a
+// stack that runs down into the vector overwrites it only after it has been
+// read, as on the reference. False when that itself faults: the double bus
+// error that stops the processor, with PS, PC and SP as they were.
 bool Cpu::enter_vector(std::uint16_t vector)
 {
-    const u16 old_psw = psw_;
-    const u16 old_pc = r_[pc];
     const u16 old_sp = r_[sp];
     try {
-        push(old_psw);
-        push(old_pc);
-        r_[pc] = read<u16>(vector);
-        psw_ = read<u16>(w(vector + 2u)) & 0377;
+        const u16 new_pc = read<u16>(vector);
+        const u16 new_psw = read<u16>(w(vector + 2u)) & 0377;
+        push(psw_);
+        push(r_[pc]);
+        r_[pc] = new_pc;
+        psw_ = new_psw;
         return true;
     } catch (const BusFault &) {
         r_[sp] = old_sp;
-        psw_ = old_psw;
-        r_[pc] = old_pc;
         return false;
     }
 }

@@ -566,6 +566,8 @@ void tst_cpu::instruction_data()
         << "106731" << 1 << "PC=3004 M674=1002 M676=4";
     QTest::newRow("BPT trap 14") << "PS=3"
                                  << "000003" << 1 << "PC=3014 PS=340 M674=1002 M676=3";
+    QTest::newRow("trap frame over its own vector") << "SP=24 PS=1"
+                                                    << "000004" << 1 << "PC=3020 PS=340 SP=20 M20=1002 M22=1";
     QTest::newRow("IOT trap 20") << ""
                                  << "000004" << 1 << "PC=3020 M674=1002";
     QTest::newRow("EMT trap 30") << ""
