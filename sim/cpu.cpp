@@ -342,6 +342,10 @@ struct Dispatch {
     }
 
     // o SS DD: the handler of a source and destination mode serves all eight source registers.
+    template <typename T, unsigned... Tops> static constexpr void bind_doubles(Table &table)
+    {
+        (bind_double<T, Tops>(table, std::make_index_sequence<64>{}), ...);
+    }
     template <typename T, unsigned Top, std::size_t... Modes>
     static constexpr void bind_double(Table &table, std::index_sequence<Modes...>)
     {
@@ -372,7 +376,6 @@ struct Dispatch {
 
     static constexpr Table build()
     {
-        constexpr auto modes = std::make_index_sequence<64>{};
         constexpr auto singles = std::make_index_sequence<12>{};
         Table table{};
         bind_range(table, 0000000, 0000377, &control); // HALT ... RTI, JMP, RTS, condition codes, SWAB
@@ -380,23 +383,14 @@ struct Dispatch {
         bind_range(table, 0004000, 0004777, &control); // JSR
         bind_singles<u16>(table, singles);
         bind_range(table, 0006400, 0007777, &control); // MARK, SXT and what this processor lacks
-        bind_double<u16, 001>(table, modes);
-        bind_double<u16, 002>(table, modes);
-        bind_double<u16, 003>(table, modes);
-        bind_double<u16, 004>(table, modes);
-        bind_double<u16, 005>(table, modes);
-        bind_double<u16, 006>(table, modes);
+        bind_doubles<u16, 001, 002, 003, 004, 005, 006>(table);
         bind_range(table, 0070000, 0077777, &eis);
         bind_branches<1>(table, std::make_index_sequence<8>{});
         bind_range(table, 0104000, 0104777, &traps); // EMT, TRAP
         bind_singles<u8>(table, singles);
         bind_range(table, 0106400, 0107777, &traps); // MTPS, MFPS and what this processor lacks
-        bind_double<u8, 011>(table, modes);
-        bind_double<u8, 012>(table, modes);
-        bind_double<u8, 013>(table, modes);
-        bind_double<u8, 014>(table, modes);
-        bind_double<u8, 015>(table, modes);
-        bind_double<u16, 016>(table, modes); // SUB
+        bind_doubles<u8, 011, 012, 013, 014, 015>(table);
+        bind_doubles<u16, 016>(table); // SUB
         bind_range(table, 0170000, 0177777, &floating_point);
         for (const Handler h : table) {
             if (h == nullptr)
