@@ -328,75 +328,84 @@ struct Dispatch {
         return cpu.instruction_trap(vector_reserved);
     }
 
-    static constexpr void bind(Table &table, unsigned ir, Handler handler)
-    {
-        Handler &slot = table[ir >> 3];
-        if (slot != nullptr)
-            throw "two handlers for one slot of the decode table";
-        slot = handler;
-    }
-    static constexpr void bind_range(Table &table, unsigned first_ir, unsigned last_ir, Handler handler)
-    {
-        for (unsigned ir = first_ir; ir <= last_ir; ir += 8)
-            bind(table, ir, handler);
-    }
+    // The table being built, and which of its slots are bound (a flag, not a
+    // null test: GCC's sanitizers keep a function pointer from being compared
+    // at compile time).
+    struct Builder {
+        Table table{};
+        std::array<bool, 010000 * 2> bound{};
+
+        constexpr void bind(unsigned ir, Handler handler)
+        {
+            if (bound[ir >> 3])
+                throw "two handlers for one slot of the decode table";
+            bound[ir >> 3] = true;
+            table[ir >> 3] = handler;
+        }
+        constexpr void bind_range(unsigned first_ir, unsigned last_ir, Handler handler)
+        {
+            for (unsigned ir = first_ir; ir <= last_ir; ir += 8)
+                bind(ir, handler);
+        }
+    };
 
     // o SS DD: the handler of a source and destination mode serves all eight source registers.
-    template <typename T, unsigned... Tops> static constexpr void bind_doubles(Table &table)
+    template <typename T, unsigned... Tops> static constexpr void bind_doubles(Builder &builder)
     {
-        (bind_double<T, Tops>(table, std::make_index_sequence<64>{}), ...);
+        (bind_double<T, Tops>(builder, std::make_index_sequence<64>{}), ...);
     }
     template <typename T, unsigned Top, std::size_t... Modes>
-    static constexpr void bind_double(Table &table, std::index_sequence<Modes...>)
+    static constexpr void bind_double(Builder &builder, std::index_sequence<Modes...>)
     {
         for (unsigned reg = 0; reg < 8; ++reg)
-            (bind(table, Top << 12 | (Modes / 8) << 9 | reg << 6 | (Modes % 8) << 3,
+            (builder.bind(Top << 12 | (Modes / 8) << 9 | reg << 6 | (Modes % 8) << 3,
                  &double_operand<T, (Top == 016 ? Top : Top & 7), Modes / 8, Modes % 8>),
                 ...);
     }
     // oo oo DD for the twelve opcodes 50-63.
     template <typename T, unsigned Op, std::size_t... Modes>
-    static constexpr void bind_single(Table &table, std::index_sequence<Modes...>)
+    static constexpr void bind_single(Builder &builder, std::index_sequence<Modes...>)
     {
         constexpr unsigned byte = sizeof(T) == 1 ? 0100000 : 0;
-        (bind(table, byte | Op << 6 | Modes << 3, &single_operand<T, Op, Modes>), ...);
+        (builder.bind(byte | Op << 6 | Modes << 3, &single_operand<T, Op, Modes>), ...);
     }
     template <typename T, std::size_t... Ops>
-    static constexpr void bind_singles(Table &table, std::index_sequence<Ops...>)
+    static constexpr void bind_singles(Builder &builder, std::index_sequence<Ops...>)
     {
-        (bind_single<T, 050 + Ops>(table, std::make_index_sequence<8>{}), ...);
+        (bind_single<T, 050 + Ops>(builder, std::make_index_sequence<8>{}), ...);
     }
     // oo oo xxx: IR<15> and IR<10:8> select the condition.
     template <unsigned Group, std::size_t... Codes>
-    static constexpr void bind_branches(Table &table, std::index_sequence<Codes...>)
+    static constexpr void bind_branches(Builder &builder, std::index_sequence<Codes...>)
     {
-        (bind_range(table, Group << 15 | Codes << 8, Group << 15 | Codes << 8 | 0377, &branch<Group, Codes>),
+        (builder.bind_range(Group << 15 | Codes << 8, Group << 15 | Codes << 8 | 0377, &branch<Group, Codes>),
             ...);
     }
 
     static constexpr Table build()
     {
         constexpr auto singles = std::make_index_sequence<12>{};
-        Table table{};
-        bind_range(table, 0000000, 0000377, &control); // HALT ... RTI, JMP, RTS, condition codes, SWAB
-        bind_branches<0>(table, std::index_sequence<1, 2, 3, 4, 5, 6, 7>{}); // 000000-000377 is not a branch
-        bind_range(table, 0004000, 0004777, &control); // JSR
-        bind_singles<u16>(table, singles);
-        bind_range(table, 0006400, 0007777, &control); // MARK, SXT and what this processor lacks
-        bind_doubles<u16, 001, 002, 003, 004, 005, 006>(table);
-        bind_range(table, 0070000, 0077777, &eis);
-        bind_branches<1>(table, std::make_index_sequence<8>{});
-        bind_range(table, 0104000, 0104777, &traps); // EMT, TRAP
-        bind_singles<u8>(table, singles);
-        bind_range(table, 0106400, 0107777, &traps); // MTPS, MFPS and what this processor lacks
-        bind_doubles<u8, 011, 012, 013, 014, 015>(table);
-        bind_doubles<u16, 016>(table); // SUB
-        bind_range(table, 0170000, 0177777, &floating_point);
-        for (const Handler h : table) {
-            if (h == nullptr)
+        Builder builder;
+        builder.bind_range(0000000, 0000377, &control); // HALT ... RTI, JMP, RTS, condition codes, SWAB
+        bind_branches<0>(
+            builder, std::index_sequence<1, 2, 3, 4, 5, 6, 7>{}); // 000000-000377 is not a branch
+        builder.bind_range(0004000, 0004777, &control); // JSR
+        bind_singles<u16>(builder, singles);
+        builder.bind_range(0006400, 0007777, &control); // MARK, SXT and what this processor lacks
+        bind_doubles<u16, 001, 002, 003, 004, 005, 006>(builder);
+        builder.bind_range(0070000, 0077777, &eis);
+        bind_branches<1>(builder, std::make_index_sequence<8>{});
+        builder.bind_range(0104000, 0104777, &traps); // EMT, TRAP
+        bind_singles<u8>(builder, singles);
+        builder.bind_range(0106400, 0107777, &traps); // MTPS, MFPS and what this processor lacks
+        bind_doubles<u8, 011, 012, 013, 014, 015>(builder);
+        bind_doubles<u16, 016>(builder); // SUB
+        builder.bind_range(0170000, 0177777, &floating_point);
+        for (const bool bound : builder.bound) {
+            if (!bound)
                 throw "a slot of the decode table has no handler";
         }
-        return table;
+        return builder.table;
     }
 
     static const Table table;
