@@ -578,8 +578,8 @@ template <typename T> SIM_HOT_PATH void Cpu::store(unsigned operand, T value)
 }
 
 // MOV(B): a byte fills a whole register. The codes change only once the
-// destination address is known, so one that faults pushes the old codes, as
-// on the reference; CLR, SXT and MFPS set theirs first there too.
+// destination address is known, so one that faults pushes the old codes. So
+// does the reference, which sets those of CLR, SXT and MFPS first, as here.
 template <typename T> SIM_HOT_PATH void Cpu::move(unsigned operand, T value)
 {
     const unsigned cc = nz(value) | carry();
