@@ -4,12 +4,96 @@
 
 namespace sim {
 
+// Everything by which the three consoles differ; the code below reads its
+// dialect's row and has no other notion of which console it is.
+struct DialectTraits {
+    Dialect dialect;
+    std::string_view halt_head; // printed before the PC on entry
+    std::string_view prompt;
+    bool drops_typeahead; // entry discards a character typed while the program ran
+    // The ROM keeps a current address: the PC on entry, then every location
+    // named, even one that does not answer. "/" alone reopens it.
+    bool keeps_current_address;
+    bool ignores_unknown; // no echo, no "?"; after "R" it still waits for the register
+    std::string_view cr_open; // CR's echo before it deposits into an open location
+    std::string_view cr_closed; // CR's echo with nothing open
+    bool cr_fills_closed; // digits, then CR with nothing open, go into the current address
+    std::string_view jump_lead; // line break before the location "^", "@" and "_" open
+    std::string_view rubout_echo;
+    bool rubout_needs_digit; // RUBOUT with no digit typed does nothing at all
+    bool semicolon_clears; // ";" forgets the digits typed
+    std::string_view go_tail; // after the "G" echo
+    bool reason_as_text; // "M" names the reason; else its octal code
+    std::string_view bus_error; // "/" on an address that does not answer
+};
+
 namespace {
+
+// One row per dialect, in the order of Dialect. The ROMs pad their messages
+// to 16 characters.
+constexpr std::array<DialectTraits, 3> dialects = {{
+    {.dialect = Dialect::Rom055,
+        .halt_head = " ",
+        .prompt = "\r\n@",
+        .drops_typeahead = false,
+        .keeps_current_address = true,
+        .ignores_unknown = true,
+        .cr_open = "",
+        .cr_closed = "",
+        .cr_fills_closed = true,
+        .jump_lead = "\n\r",
+        .rubout_echo = "\\",
+        .rubout_needs_digit = true,
+        .semicolon_clears = true,
+        .go_tail = "",
+        .reason_as_text = true,
+        .bus_error = "\r\nBUS ERROR       "},
+    {.dialect = Dialect::Rom279,
+        .halt_head = " ",
+        .prompt = "\r\n\x0F@",
+        .drops_typeahead = false,
+        .keeps_current_address = true,
+        .ignores_unknown = false,
+        .cr_open = "",
+        .cr_closed = "",
+        .cr_fills_closed = false,
+        .jump_lead = "\n\r",
+        .rubout_echo = "\x17\b \b",
+        .rubout_needs_digit = true,
+        .semicolon_clears = true,
+        .go_tail = "",
+        .reason_as_text = true,
+        .bus_error = "\r\nBUS ERROR       "},
+    {.dialect = Dialect::Lsi11,
+        .halt_head = "\r\n",
+        .prompt = "\r\n@",
+        .drops_typeahead = true,
+        .keeps_current_address = false,
+        .ignores_unknown = false,
+        .cr_open = "\r",
+        .cr_closed = "\r?",
+        .cr_fills_closed = false,
+        .jump_lead = "\r\n",
+        .rubout_echo = "\\",
+        .rubout_needs_digit = false,
+        .semicolon_clears = false,
+        .go_tail = std::string_view("\0\0", 2),
+        .reason_as_text = false,
+        .bus_error = "?"},
+}};
+
+constexpr bool in_dialect_order()
+{
+    for (std::size_t i = 0; i < dialects.size(); ++i) {
+        if (dialects[i].dialect != static_cast<Dialect>(i))
+            return false;
+    }
+    return true;
+}
+static_assert(in_dialect_order());
 
 constexpr std::uint8_t rubout_char = 0177;
 constexpr std::uint16_t psw_t_bit = 020;
-// The 055 monitor pads its messages to 16 characters.
-constexpr std::string_view bus_error_text = "BUS ERROR       ";
 
 bool is_octal(std::uint8_t c)
 {
@@ -17,6 +101,11 @@ bool is_octal(std::uint8_t c)
 }
 
 } // namespace
+
+ConsoleOdt::ConsoleOdt(Dialect dialect)
+    : traits_(dialects[static_cast<std::size_t>(dialect)])
+{
+}
 
 void ConsoleOdt::enter(
     const std::array<std::uint16_t, 8> &regs, std::uint16_t psw, EntryReason reason, Bus &bus)
@@ -27,20 +116,14 @@ void ConsoleOdt::enter(
     close_location();
     leaving_ = Step::Busy;
     const std::uint16_t pc = regs_[7];
-    if (dialect_ == Dialect::Lsi11) {
-        // The microcode drops whatever was typed while the program ran.
+    if (traits_.drops_typeahead) {
         std::uint16_t discarded = 0;
         bus.read_word(console_rbuf, discarded);
-        put("\r\n");
-        put_octal(pc);
-        last_ = {};
-    } else {
-        // The ROM continues the current line, and remembers the PC as its
-        // current address (the stray-CR quirk of 055 deposits there).
-        put(" ");
-        put_octal(pc);
-        last_ = {Where::Memory, static_cast<std::uint16_t>(pc & ~1u)};
     }
+    last_ = traits_.keeps_current_address ? Location{Where::Memory, static_cast<std::uint16_t>(pc & ~1u)}
+                                          : Location{};
+    put(traits_.halt_head);
+    put_octal(pc);
     prompt();
 }
 
@@ -113,10 +196,7 @@ void ConsoleOdt::type(std::uint8_t c, Bus &bus)
         show_reason();
         return;
     case ';':
-        put(";");
-        if (rom()) {
-            clear_value();
-        }
+        semicolon();
         return;
     case rubout_char:
         rubout();
@@ -136,13 +216,12 @@ void ConsoleOdt::put_octal(std::uint16_t value)
 
 void ConsoleOdt::prompt()
 {
-    put(dialect_ == Dialect::Rom279 ? "\r\n\x0F@" : "\r\n@");
+    put(traits_.prompt);
 }
 
-// 055 swallows what it does not know; the others echo it and complain.
 void ConsoleOdt::invalid(std::uint8_t c)
 {
-    if (dialect_ == Dialect::Rom055) {
+    if (traits_.ignores_unknown) {
         return;
     }
     out_ += static_cast<char>(c);
@@ -155,6 +234,14 @@ void ConsoleOdt::clear_value()
 {
     value_ = 0;
     digits_ = 0;
+}
+
+void ConsoleOdt::semicolon()
+{
+    put(";");
+    if (traits_.semicolon_clears) {
+        clear_value();
+    }
 }
 
 void ConsoleOdt::close_location()
@@ -184,11 +271,10 @@ void ConsoleOdt::named_register(std::uint8_t c)
     } else if (c == 'S') {
         put("S");
         named_ = Named::Psw;
-    } else if (dialect_ != Dialect::Rom055) {
+    } else if (!traits_.ignores_unknown) {
         named_ = Named::None;
         invalid(c);
     }
-    // 055 swallows the character and still waits for the register digit.
 }
 
 void ConsoleOdt::slash(Bus &bus)
@@ -211,25 +297,14 @@ void ConsoleOdt::slash(Bus &bus)
 
 void ConsoleOdt::carriage_return(Bus &bus)
 {
-    switch (dialect_) {
-    case Dialect::Lsi11:
-        if (open_.where == Where::None) {
-            put("\r?");
-        } else {
-            put("\r");
-            deposit(bus);
-        }
-        break;
-    case Dialect::Rom055:
-        if (open_.where != Where::None) {
-            deposit(bus);
-        } else if (digits_ > 0 && last_.where != Where::None) {
-            store(last_, value_, bus); // the 055 quirk: a closed location still takes the value
-        }
-        break;
-    case Dialect::Rom279:
+    if (open_.where != Where::None) {
+        put(traits_.cr_open);
         deposit(bus);
-        break;
+    } else {
+        put(traits_.cr_closed);
+        if (traits_.cr_fills_closed && digits_ > 0 && last_.where != Where::None) {
+            store(last_, value_, bus);
+        }
     }
     prompt();
     close_location();
@@ -269,7 +344,6 @@ void ConsoleOdt::step_location(std::uint8_t c, Bus &bus)
         invalid(c);
         return;
     }
-    const std::string_view lead = rom() ? "\n\r" : "\r\n";
     out_ += static_cast<char>(c);
     deposit(bus);
     std::uint16_t contents = 0;
@@ -280,21 +354,21 @@ void ConsoleOdt::step_location(std::uint8_t c, Bus &bus)
     } else if (c == '^') {
         const auto back = static_cast<std::uint16_t>(
             loc.where == Where::Register ? (loc.address - 1) & 7 : loc.address - 2);
-        open_shown({loc.where, back}, lead, bus);
+        open_shown({loc.where, back}, traits_.jump_lead, bus);
     } else if (c == '@') {
-        open_shown({Where::Memory, static_cast<std::uint16_t>(contents & ~1u)}, lead, bus);
+        open_shown({Where::Memory, static_cast<std::uint16_t>(contents & ~1u)}, traits_.jump_lead, bus);
     } else {
-        open_shown(
-            {Where::Memory, static_cast<std::uint16_t>((loc.address + 2 + contents) & ~1u)}, lead, bus);
+        open_shown({Where::Memory, static_cast<std::uint16_t>((loc.address + 2 + contents) & ~1u)},
+            traits_.jump_lead, bus);
     }
 }
 
 void ConsoleOdt::rubout()
 {
-    if (digits_ == 0 && rom()) {
+    if (digits_ == 0 && traits_.rubout_needs_digit) {
         return;
     }
-    put(dialect_ == Dialect::Rom279 ? std::string_view("\x17\b \b") : std::string_view("\\"));
+    put(traits_.rubout_echo);
     value_ = static_cast<std::uint16_t>(value_ >> 3);
     if (digits_ > 0) {
         --digits_;
@@ -304,9 +378,7 @@ void ConsoleOdt::rubout()
 void ConsoleOdt::go()
 {
     put("G");
-    if (dialect_ == Dialect::Lsi11) {
-        put(std::string_view("\0\0", 2));
-    }
+    put(traits_.go_tail);
     regs_[7] = value_;
     psw_ = 0;
     close_location();
@@ -322,12 +394,12 @@ void ConsoleOdt::proceed()
 
 void ConsoleOdt::show_reason()
 {
-    if (dialect_ == Dialect::Lsi11) {
-        put("M");
-        put_octal(reason_ == EntryReason::Halt ? 0 : 3);
-    } else {
+    if (traits_.reason_as_text) {
         put("M\r\n");
         put(reason_ == EntryReason::Halt ? "HALT INSTRUCTION" : "DOUBLE BUS ERROR");
+    } else {
+        put("M");
+        put_octal(reason_ == EntryReason::Halt ? 0 : 3);
     }
     prompt();
     close_location();
@@ -390,12 +462,9 @@ void ConsoleOdt::open(const Location &loc, Bus &bus)
         return;
     }
     open_ = {};
-    if (dialect_ == Dialect::Lsi11) {
-        put("?");
-    } else {
-        put("\r\n");
-        put(bus_error_text);
-        last_ = loc; // 055 still deposits here on the next CR
+    put(traits_.bus_error);
+    if (traits_.keeps_current_address) {
+        last_ = loc;
     }
     prompt();
 }

@@ -23,6 +23,9 @@ namespace sim {
 
 enum class Dialect { Rom055, Rom279, Lsi11 };
 
+// What tells the dialects apart (console_odt.cpp holds one row per dialect).
+struct DialectTraits;
+
 // Why the processor stopped and the console took over.
 enum class EntryReason { Halt, DoubleBusError };
 
@@ -35,12 +38,7 @@ public:
         Proceed, // P typed: run from saved R7 with saved PS
     };
 
-    explicit ConsoleOdt(Dialect dialect)
-        : dialect_(dialect)
-    {
-    }
-
-    Dialect dialect() const { return dialect_; }
+    explicit ConsoleOdt(Dialect dialect);
 
     // The processor stopped with these registers: print the halt message.
     void enter(const std::array<std::uint16_t, 8> &regs, std::uint16_t psw, EntryReason reason, Bus &bus);
@@ -60,12 +58,12 @@ private:
     enum class Named { None, Pending, Register, Psw }; // after "R" or "$"
 
     void type(std::uint8_t c, Bus &bus);
-    bool rom() const { return dialect_ != Dialect::Lsi11; }
     void put(std::string_view text) { out_ += text; }
     void put_octal(std::uint16_t value);
     void prompt();
     void invalid(std::uint8_t c);
     void clear_value();
+    void semicolon();
 
     void digit(std::uint8_t c);
     void named_register(std::uint8_t c);
@@ -85,7 +83,7 @@ private:
     void open_shown(const Location &loc, std::string_view lead, Bus &bus);
     void close_location();
 
-    Dialect dialect_;
+    const DialectTraits &traits_;
     std::array<std::uint16_t, 8> regs_{};
     std::uint16_t psw_ = 0;
     EntryReason reason_ = EntryReason::Halt;

@@ -12,6 +12,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 // The handful of functions every instruction passes through, folded into their
 // callers so that a RAM access is a page lookup and a load.
@@ -52,22 +54,49 @@ constexpr u8 b(unsigned v)
 {
     return static_cast<u8>(v);
 }
-constexpr u16 sign_extend(u8 v)
-{
-    return w(static_cast<std::int16_t>(static_cast<std::int8_t>(v)));
-}
-
-constexpr unsigned nz_word(u16 v)
-{
-    return ((v & 0100000) ? cc_n : 0) | (v == 0 ? cc_z : 0);
-}
-constexpr unsigned nz_byte(u8 v)
-{
-    return ((v & 0200) ? cc_n : 0) | (v == 0 ? cc_z : 0);
-}
 constexpr unsigned flag(bool set, unsigned cc)
 {
     return set ? cc : 0;
+}
+
+// The operand width T of an instruction: u16 for the word forms, u8 for the
+// byte forms.
+template <typename T> constexpr unsigned msb = 1u << (8 * sizeof(T) - 1);
+
+template <typename T> constexpr T clip(unsigned v)
+{
+    return static_cast<T>(v);
+}
+
+template <typename T> constexpr bool sign(T v)
+{
+    return (v & msb<T>) != 0;
+}
+
+template <typename T> constexpr unsigned nz(T v)
+{
+    return flag(sign(v), cc_n) | flag(v == 0, cc_z);
+}
+
+// A whole register from an operand: a byte (MOVB, MFPS) sign-extended.
+template <typename T> constexpr u16 widen(T v)
+{
+    return w(static_cast<unsigned>(static_cast<std::int16_t>(static_cast<std::make_signed_t<T>>(v))));
+}
+
+// A register written by a byte instruction keeps its high byte.
+template <typename T> constexpr u16 merge(u16 r, T v)
+{
+    if constexpr (sizeof(T) == 1)
+        return w((r & 0177400) | v);
+    else
+        return v;
+}
+
+// N, Z, and V = N xor C, as the shifts and rotates set them.
+template <typename T> constexpr unsigned shifted(T r, bool c)
+{
+    return nz(r) | flag(sign(r) != c, cc_v) | flag(c, cc_c);
 }
 
 // Branch conditions by IR<15> and IR<10:8>: BR BNE BEQ BGE BLT BGT BLE, then
@@ -230,57 +259,59 @@ bool Cpu::take_interrupt()
         return true;
     const u16 vector = requests_[i].vector;
     requests_[i] = requests_[--request_count_];
-    return trap(vector);
+    return enter_vector(vector);
 }
 
-// Pushes PS and PC and loads the new pair from the vector. False when that
-// itself faults: the double bus error that stops the processor.
-bool Cpu::trap(std::uint16_t vector)
+// Loads the new PC and PS from the vector, then pushes the old PS and PC: a
+// stack that runs down into the vector overwrites it only after it has been
+// read, as on the reference. False when that itself faults: the double bus
+// error that stops the processor, with PS, PC and SP as they were.
+bool Cpu::enter_vector(std::uint16_t vector)
 {
-    const u16 old_psw = psw_;
-    const u16 old_pc = r_[pc];
     const u16 old_sp = r_[sp];
     try {
-        push(old_psw);
-        push(old_pc);
-        r_[pc] = read_word(vector);
-        psw_ = read_word(w(vector + 2u)) & 0377;
+        const u16 new_pc = read<u16>(vector);
+        const u16 new_psw = read<u16>(w(vector + 2u)) & 0377;
+        push(psw_);
+        push(r_[pc]);
+        r_[pc] = new_pc;
+        psw_ = new_psw;
         return true;
     } catch (const BusFault &) {
         r_[sp] = old_sp;
-        psw_ = old_psw;
-        r_[pc] = old_pc;
         return false;
     }
 }
 
-// The decoder: a table indexed by IR<15:3>, built once from the octal fields.
-// Double- and single-operand instructions get one handler per opcode and
-// addressing modes, so that the modes are constants in the handler's code;
-// branches one per condition; the rest one per IR<15:12> group.
+// Every instruction that traps (EMT, TRAP, BPT, IOT, a reserved opcode, JMP
+// or JSR to a register) ends here. Its trap takes the place of a pending trace
+// trap, as on DEC's processors (and SIMH): one frame on the stack, and the
+// handler starts untraced.
+Stop Cpu::instruction_trap(std::uint16_t vector)
+{
+    trace_ = false;
+    return enter_vector(vector) ? Stop::Budget : Stop::DoubleBusError;
+}
+
+// The decoder: a table indexed by IR<15:3>, built at compile time from the
+// octal fields. Double- and single-operand instructions get one handler per
+// opcode and addressing modes, so that the modes are constants in the
+// handler's code; branches one per condition; the rest one per group. Every
+// slot is bound exactly once: a second binding or a slot left empty stops the
+// build.
 struct Dispatch {
     using Handler = Stop (*)(Cpu &, u16);
+    using Table = std::array<Handler, 010000 * 2>;
 
-    template <unsigned Op, unsigned SourceMode, unsigned DestinationMode>
-    static Stop double_word(Cpu &cpu, u16 ir)
+    template <typename T, unsigned Op, unsigned SourceMode, unsigned DestinationMode>
+    static Stop double_operand(Cpu &cpu, u16 ir)
     {
-        cpu.execute_double_word(Op, SourceMode << 3 | ((ir >> 6) & 7), DestinationMode << 3 | (ir & 7));
+        cpu.execute_double<T>(Op, SourceMode << 3 | ((ir >> 6) & 7), DestinationMode << 3 | (ir & 7));
         return Stop::Budget;
     }
-    template <unsigned Op, unsigned SourceMode, unsigned DestinationMode>
-    static Stop double_byte(Cpu &cpu, u16 ir)
+    template <typename T, unsigned Op, unsigned DestinationMode> static Stop single_operand(Cpu &cpu, u16 ir)
     {
-        cpu.execute_double_byte(Op, SourceMode << 3 | ((ir >> 6) & 7), DestinationMode << 3 | (ir & 7));
-        return Stop::Budget;
-    }
-    template <unsigned Op, unsigned DestinationMode> static Stop single_word(Cpu &cpu, u16 ir)
-    {
-        cpu.execute_single_word(Op, DestinationMode << 3 | (ir & 7));
-        return Stop::Budget;
-    }
-    template <unsigned Op, unsigned DestinationMode> static Stop single_byte(Cpu &cpu, u16 ir)
-    {
-        cpu.execute_single_byte(Op, DestinationMode << 3 | (ir & 7));
+        cpu.execute_single<T>(Op, DestinationMode << 3 | (ir & 7));
         return Stop::Budget;
     }
     template <unsigned Group, unsigned Code> static Stop branch(Cpu &cpu, u16 ir)
@@ -294,85 +325,93 @@ struct Dispatch {
     static Stop traps(Cpu &cpu, u16 ir) { return cpu.execute_traps(ir); }
     static Stop floating_point(Cpu &cpu, u16) // 17xxxx: not fitted
     {
-        return cpu.trap(vector_reserved) ? Stop::Budget : Stop::DoubleBusError;
+        return cpu.instruction_trap(vector_reserved);
     }
 
-    template <unsigned Op, std::size_t... Modes>
-    static constexpr std::array<Handler, 64> double_words(std::index_sequence<Modes...>)
-    {
-        return {&double_word<Op, Modes / 8, Modes % 8>...};
-    }
-    template <unsigned Op, std::size_t... Modes>
-    static constexpr std::array<Handler, 64> double_bytes(std::index_sequence<Modes...>)
-    {
-        return {&double_byte<Op, Modes / 8, Modes % 8>...};
-    }
-    template <std::size_t... Ops>
-    static constexpr std::array<std::array<Handler, 8>, 12> single_words(std::index_sequence<Ops...>)
-    {
-        return {single_modes<050 + Ops, true>(std::make_index_sequence<8>{})...};
-    }
-    template <std::size_t... Ops>
-    static constexpr std::array<std::array<Handler, 8>, 12> single_bytes(std::index_sequence<Ops...>)
-    {
-        return {single_modes<050 + Ops, false>(std::make_index_sequence<8>{})...};
-    }
-    template <unsigned Op, bool Word, std::size_t... Modes>
-    static constexpr std::array<Handler, 8> single_modes(std::index_sequence<Modes...>)
-    {
-        if constexpr (Word)
-            return {&single_word<Op, Modes>...};
-        else
-            return {&single_byte<Op, Modes>...};
-    }
+    // The table being built, and which of its slots are bound (a flag, not a
+    // null test: GCC's sanitizers keep a function pointer from being compared
+    // at compile time).
+    struct Builder {
+        Table table{};
+        std::array<bool, 010000 * 2> bound{};
 
-    static std::array<Handler, 010000 * 2> build()
-    {
-        constexpr auto modes = std::make_index_sequence<64>{};
-        const std::array<std::array<Handler, 64>, 7> words = {double_words<001>(modes),
-            double_words<002>(modes), double_words<003>(modes), double_words<004>(modes),
-            double_words<005>(modes), double_words<006>(modes), double_words<016>(modes)};
-        const std::array<std::array<Handler, 64>, 5> bytes
-            = {double_bytes<001>(modes), double_bytes<002>(modes), double_bytes<003>(modes),
-                double_bytes<004>(modes), double_bytes<005>(modes)};
-        const auto singles_word = single_words(std::make_index_sequence<12>{});
-        const auto singles_byte = single_bytes(std::make_index_sequence<12>{});
-
-        const std::array<std::array<Handler, 8>, 2> branches = {{
-            {&control, &branch<0, 1>, &branch<0, 2>, &branch<0, 3>, &branch<0, 4>, &branch<0, 5>,
-                &branch<0, 6>, &branch<0, 7>},
-            {&branch<1, 0>, &branch<1, 1>, &branch<1, 2>, &branch<1, 3>, &branch<1, 4>, &branch<1, 5>,
-                &branch<1, 6>, &branch<1, 7>},
-        }};
-
-        std::array<Handler, 010000 * 2> table{};
-        for (unsigned index = 0; index < table.size(); ++index) {
-            const unsigned ir = index << 3;
-            const unsigned top = ir >> 12;
-            const unsigned modes_sd = (ir >> 6 & 070) | (ir >> 3 & 7);
-            const unsigned single = (ir >> 6) & 01777;
-            Handler h = top == 000 ? &control : top == 007 ? &eis : top == 010 ? &traps : &floating_point;
-            if (top >= 001 && top <= 006)
-                h = words[top - 1][modes_sd];
-            else if (top == 016)
-                h = words[6][modes_sd];
-            else if (top >= 011 && top <= 015)
-                h = bytes[top - 011][modes_sd];
-            else if (single >= 0050 && single <= 0063)
-                h = singles_word[single - 0050][(ir >> 3) & 7];
-            else if (single >= 01050 && single <= 01063)
-                h = singles_byte[single - 01050][(ir >> 3) & 7];
-            else if ((ir & 0074000) == 0 && (ir & 0103400) != 0) // 000400-003777, 100000-103777
-                h = branches[ir >> 15][(ir >> 8) & 7];
-            table[index] = h;
+        constexpr void bind(unsigned ir, Handler handler)
+        {
+            if (bound[ir >> 3])
+                throw "two handlers for one slot of the decode table";
+            bound[ir >> 3] = true;
+            table[ir >> 3] = handler;
         }
-        return table;
+        constexpr void bind_range(unsigned first_ir, unsigned last_ir, Handler handler)
+        {
+            for (unsigned ir = first_ir; ir <= last_ir; ir += 8)
+                bind(ir, handler);
+        }
+    };
+
+    // o SS DD: the handler of a source and destination mode serves all eight source registers.
+    template <typename T, unsigned... Tops> static constexpr void bind_doubles(Builder &builder)
+    {
+        (bind_double<T, Tops>(builder, std::make_index_sequence<64>{}), ...);
+    }
+    template <typename T, unsigned Top, std::size_t... Modes>
+    static constexpr void bind_double(Builder &builder, std::index_sequence<Modes...>)
+    {
+        for (unsigned reg = 0; reg < 8; ++reg)
+            (builder.bind(Top << 12 | (Modes / 8) << 9 | reg << 6 | (Modes % 8) << 3,
+                 &double_operand<T, (Top == 016 ? Top : Top & 7), Modes / 8, Modes % 8>),
+                ...);
+    }
+    // oo oo DD for the twelve opcodes 50-63.
+    template <typename T, unsigned Op, std::size_t... Modes>
+    static constexpr void bind_single(Builder &builder, std::index_sequence<Modes...>)
+    {
+        constexpr unsigned byte = sizeof(T) == 1 ? 0100000 : 0;
+        (builder.bind(byte | Op << 6 | Modes << 3, &single_operand<T, Op, Modes>), ...);
+    }
+    template <typename T, std::size_t... Ops>
+    static constexpr void bind_singles(Builder &builder, std::index_sequence<Ops...>)
+    {
+        (bind_single<T, 050 + Ops>(builder, std::make_index_sequence<8>{}), ...);
+    }
+    // oo oo xxx: IR<15> and IR<10:8> select the condition.
+    template <unsigned Group, std::size_t... Codes>
+    static constexpr void bind_branches(Builder &builder, std::index_sequence<Codes...>)
+    {
+        (builder.bind_range(Group << 15 | Codes << 8, Group << 15 | Codes << 8 | 0377, &branch<Group, Codes>),
+            ...);
     }
 
-    static const std::array<Handler, 010000 * 2> table;
+    static constexpr Table build()
+    {
+        constexpr auto singles = std::make_index_sequence<12>{};
+        Builder builder;
+        builder.bind_range(0000000, 0000377, &control); // HALT ... RTI, JMP, RTS, condition codes, SWAB
+        bind_branches<0>(
+            builder, std::index_sequence<1, 2, 3, 4, 5, 6, 7>{}); // 000000-000377 is not a branch
+        builder.bind_range(0004000, 0004777, &control); // JSR
+        bind_singles<u16>(builder, singles);
+        builder.bind_range(0006400, 0007777, &control); // MARK, SXT and what this processor lacks
+        bind_doubles<u16, 001, 002, 003, 004, 005, 006>(builder);
+        builder.bind_range(0070000, 0077777, &eis);
+        bind_branches<1>(builder, std::make_index_sequence<8>{});
+        builder.bind_range(0104000, 0104777, &traps); // EMT, TRAP
+        bind_singles<u8>(builder, singles);
+        builder.bind_range(0106400, 0107777, &traps); // MTPS, MFPS and what this processor lacks
+        bind_doubles<u8, 011, 012, 013, 014, 015>(builder);
+        bind_doubles<u16, 016>(builder); // SUB
+        builder.bind_range(0170000, 0177777, &floating_point);
+        for (const bool bound : builder.bound) {
+            if (!bound)
+                throw "a slot of the decode table has no handler";
+        }
+        return builder.table;
+    }
+
+    static const Table table;
 };
 
-const std::array<Dispatch::Handler, 010000 * 2> Dispatch::table = Dispatch::build();
+constexpr Dispatch::Table Dispatch::table = Dispatch::build();
 
 Stop Cpu::run(std::uint64_t max_instructions)
 {
@@ -381,84 +420,93 @@ Stop Cpu::run(std::uint64_t max_instructions)
             return Stop::Wait;
         waiting_ = false;
     }
-    if (trace_) { // a HALT that was being traced: the trap is due on resuming
-        trace_ = false;
-        if (!trap(vector_breakpoint))
-            return Stop::DoubleBusError;
-    }
     // instructions_ stays current during the run: devices read it as the clock.
     const std::uint64_t end = instructions_ + max_instructions;
     for (;;) {
         try {
             while (instructions_ < end) {
-                bool traced = false;
-                if ((request_count_ | (psw_ & psw_t)) != 0) [[unlikely]] {
-                    if (request_count_ != 0 && !(psw_ & psw_priority) && !take_interrupt())
+                if ((request_count_ | (psw_ & psw_t) | trace_) != 0) [[unlikely]] {
+                    if (!between_instructions())
                         return Stop::DoubleBusError;
-                    traced = trace_ = (psw_ & psw_t) != 0;
                 }
                 ++instructions_; // a fetch that faults counts too
                 const u16 ir = fetch();
                 const Stop stop = Dispatch::table[ir >> 3](*this, ir);
                 if (stop != Stop::Budget) [[unlikely]]
-                    return stop;
-                if (traced && trace_) [[unlikely]] { // RTI and RTT see to their own trace
-                    trace_ = false;
-                    if (!trap(vector_breakpoint))
-                        return Stop::DoubleBusError;
-                }
+                    return stop; // after a HALT a pending trace trap waits for the resume
             }
+            if (trace_ && !take_trace()) // the last instruction's
+                return Stop::DoubleBusError;
             return Stop::Budget;
         } catch (const BusFault &) {
             trace_ = false;
-            if (!trap(vector_bus_error))
+            if (!enter_vector(vector_bus_error))
                 return Stop::DoubleBusError;
         }
     }
 }
 
+bool Cpu::take_trace()
+{
+    trace_ = false;
+    return enter_vector(vector_breakpoint);
+}
+
+// Between two instructions, in order: the trace trap of the one before, a
+// device interrupt, and whether the next one is traced (the T bit as it is
+// fetched). False on a double bus error.
+bool Cpu::between_instructions()
+{
+    if (trace_ && !take_trace())
+        return false;
+    if (request_count_ != 0 && !(psw_ & psw_priority) && !take_interrupt())
+        return false;
+    trace_ = (psw_ & psw_t) != 0;
+    return true;
+}
+
 // ---- memory ----------------------------------------------------------------
 
-SIM_HOT_PATH std::uint16_t Cpu::read_word(std::uint16_t address)
+template <typename T> SIM_HOT_PATH T Cpu::read(std::uint16_t address)
 {
-    if (address & 1) [[unlikely]]
-        bus_fault();
+    if constexpr (sizeof(T) == 2) {
+        if (address & 1) [[unlikely]]
+            bus_fault();
+    }
     if (const u8 *page = bus_.read_page(address)) [[likely]] {
-        return load_word(page + page_offset(address));
+        if constexpr (sizeof(T) == 2)
+            return load_word(page + page_offset(address));
+        else
+            return page[page_offset(address)];
     }
-    return device_read_word(bus_, address);
+    if constexpr (sizeof(T) == 2)
+        return device_read_word(bus_, address);
+    else
+        return device_read_byte(bus_, address);
 }
 
-SIM_HOT_PATH std::uint8_t Cpu::read_byte(std::uint16_t address)
+template <typename T> SIM_HOT_PATH void Cpu::write(std::uint16_t address, T value)
 {
-    if (const u8 *page = bus_.read_page(address)) [[likely]]
-        return page[page_offset(address)];
-    return device_read_byte(bus_, address);
-}
-
-SIM_HOT_PATH void Cpu::write_word(std::uint16_t address, std::uint16_t value)
-{
-    if (address & 1) [[unlikely]]
-        bus_fault();
+    if constexpr (sizeof(T) == 2) {
+        if (address & 1) [[unlikely]]
+            bus_fault();
+    }
     if (u8 *page = bus_.write_page(address)) [[likely]] {
-        store_word_le(page + page_offset(address), value);
+        if constexpr (sizeof(T) == 2)
+            store_word_le(page + page_offset(address), value);
+        else
+            page[page_offset(address)] = value;
         return;
     }
-    device_write_word(bus_, address, value);
-}
-
-SIM_HOT_PATH void Cpu::write_byte(std::uint16_t address, std::uint8_t value)
-{
-    if (u8 *page = bus_.write_page(address)) [[likely]] {
-        page[page_offset(address)] = value;
-        return;
-    }
-    device_write_byte(bus_, address, value);
+    if constexpr (sizeof(T) == 2)
+        device_write_word(bus_, address, value);
+    else
+        device_write_byte(bus_, address, value);
 }
 
 SIM_HOT_PATH std::uint16_t Cpu::fetch()
 {
-    const u16 word = read_word(r_[pc]);
+    const u16 word = read<u16>(r_[pc]);
     r_[pc] = w(r_[pc] + 2u);
     return word;
 }
@@ -466,115 +514,93 @@ SIM_HOT_PATH std::uint16_t Cpu::fetch()
 void Cpu::push(std::uint16_t value)
 {
     r_[sp] = w(r_[sp] - 2u);
-    write_word(r_[sp], value);
+    write<u16>(r_[sp], value);
 }
 
 std::uint16_t Cpu::pop()
 {
-    const u16 value = read_word(r_[sp]);
+    const u16 value = read<u16>(r_[sp]);
     r_[sp] = w(r_[sp] + 2u);
     return value;
 }
 
 // ---- operands --------------------------------------------------------------
-// operand is a 6-bit mode and register; the address forms take modes 1-7.
+// operand is a 6-bit mode and register; address() takes modes 1-7.
 
-SIM_HOT_PATH std::uint16_t Cpu::address_word(unsigned operand)
+// (Rn)+ and -(Rn) step by the operand's width, except SP and PC, which stay
+// even; the deferred modes always step by a word, the address's width.
+template <typename T> SIM_HOT_PATH std::uint16_t Cpu::address(unsigned operand)
 {
-    u16 &r = r_[operand & 7];
+    const unsigned n = operand & 7;
+    const unsigned step = n >= 6 ? 2 : sizeof(T);
+    u16 &r = r_[n];
     switch (operand >> 3) {
     case 1:
         return r;
     case 2: {
         const u16 a = r;
-        r = w(r + 2u);
+        r = w(r + step);
         return a;
     }
     case 3: {
         const u16 a = r;
         r = w(r + 2u);
-        return read_word(a);
+        return read<u16>(a);
     }
     case 4:
-        r = w(r - 2u);
+        r = w(r - step);
         return r;
     case 5:
         r = w(r - 2u);
-        return read_word(r);
+        return read<u16>(r);
     case 6: {
         const u16 index = fetch(); // for R7 the base is the PC after the index word
         return w(r + index);
     }
     default: {
         const u16 index = fetch();
-        return read_word(w(r + index));
+        return read<u16>(w(r + index));
     }
     }
 }
 
-// As address_word, but (Rn)+ and -(Rn) step by one, except SP and PC, which
-// stay even.
-SIM_HOT_PATH std::uint16_t Cpu::address_byte(unsigned operand)
+template <typename T> SIM_HOT_PATH T Cpu::source(unsigned operand)
 {
-    const unsigned mode = operand >> 3;
-    if (mode != 2 && mode != 4)
-        return address_word(operand);
-    const unsigned n = operand & 7;
-    const unsigned step = n >= 6 ? 2 : 1;
-    u16 &r = r_[n];
-    if (mode == 2) {
-        const u16 a = r;
-        r = w(r + step);
-        return a;
-    }
-    r = w(r - step);
-    return r;
+    return operand < 8 ? clip<T>(r_[operand]) : read<T>(address<T>(operand));
 }
 
-SIM_HOT_PATH std::uint16_t Cpu::source_word(unsigned operand)
-{
-    return operand < 8 ? r_[operand] : read_word(address_word(operand));
-}
-
-SIM_HOT_PATH std::uint8_t Cpu::source_byte(unsigned operand)
-{
-    return operand < 8 ? b(r_[operand]) : read_byte(address_byte(operand));
-}
-
-SIM_HOT_PATH void Cpu::store_word(unsigned operand, std::uint16_t value)
+template <typename T> SIM_HOT_PATH void Cpu::store(unsigned operand, T value)
 {
     if (operand < 8)
-        r_[operand] = value;
+        r_[operand] = merge(r_[operand], value);
     else
-        write_word(address_word(operand), value);
+        write<T>(address<T>(operand), value);
 }
 
-SIM_HOT_PATH void Cpu::store_byte(unsigned operand, std::uint8_t value)
+// MOV(B): a byte fills a whole register. The codes change only once the
+// destination address is known, so one that faults pushes the old codes. So
+// does the reference, which sets those of CLR, SXT and MFPS first, as here.
+template <typename T> SIM_HOT_PATH void Cpu::move(unsigned operand, T value)
 {
-    if (operand < 8)
-        r_[operand] = w((r_[operand] & 0177400) | value);
-    else
-        write_byte(address_byte(operand), value);
-}
-
-template <typename Op> SIM_HOT_PATH void Cpu::modify_word(unsigned operand, Op op)
-{
+    const unsigned cc = nz(value) | carry();
     if (operand < 8) {
-        r_[operand] = op(r_[operand]);
+        set_cc(cc);
+        r_[operand] = widen(value);
         return;
     }
-    const u16 a = address_word(operand);
-    write_word(a, op(read_word(a)));
+    const u16 a = address<T>(operand);
+    set_cc(cc);
+    write<T>(a, value);
 }
 
-template <typename Op> SIM_HOT_PATH void Cpu::modify_byte(unsigned operand, Op op)
+template <typename T, typename Op> SIM_HOT_PATH void Cpu::modify(unsigned operand, Op op)
 {
     if (operand < 8) {
-        r_[operand] = w((r_[operand] & 0177400) | op(b(r_[operand])));
+        r_[operand] = merge(r_[operand], op(clip<T>(r_[operand])));
         return;
     }
-    const u16 a = address_byte(operand);
-    write_byte(a, op(read_byte(a)));
+    const u16 a = address<T>(operand);
+    write<T>(a, op(read<T>(a)));
 }
 
 // ---- decode ----------------------------------------------------------------
@@ -589,8 +615,8 @@ Stop Cpu::execute_control(std::uint16_t ir)
         return execute_misc(ir);
     case 001: // JMP
         if (dd < 8)
-            return trap(vector_bus_error) ? Stop::Budget : Stop::DoubleBusError;
-        r_[pc] = address_word(dd);
+            return instruction_trap(vector_bus_error);
+        r_[pc] = address<u16>(dd);
         return Stop::Budget;
     case 002:
         if (ir < 0000210) { // RTS
@@ -600,16 +626,16 @@ Stop Cpu::execute_control(std::uint16_t ir)
             return Stop::Budget;
         }
         if (ir < 0000240) // SPL and the gap before it: not on this processor
-            return trap(vector_reserved) ? Stop::Budget : Stop::DoubleBusError;
+            return instruction_trap(vector_reserved);
         if (ir & 020) // SEx
             psw_ = w(psw_ | (ir & 017));
         else // CLx, NOP
             psw_ = w(psw_ & ~(ir & 017u));
         return Stop::Budget;
     case 003: // SWAB
-        modify_word(dd, [this](u16 d) {
+        modify<u16>(dd, [this](u16 d) {
             const u16 r = w((d << 8 | d >> 8) & 0177777);
-            set_cc(nz_byte(b(r)));
+            set_cc(nz(b(r)));
             return r;
         });
         return Stop::Budget;
@@ -622,10 +648,11 @@ Stop Cpu::execute_control(std::uint16_t ir)
     case 046:
     case 047: { // JSR
         if (dd < 8)
-            return trap(vector_bus_error) ? Stop::Budget : Stop::DoubleBusError;
+            return instruction_trap(vector_bus_error);
         const unsigned n = (ir >> 6) & 7;
-        const u16 target = address_word(dd);
-        push(r_[n]);
+        const u16 target = address<u16>(dd);
+        r_[sp] = w(r_[sp] - 2u); // JSR SP,... links SP as the push has left it
+        write<u16>(r_[sp], r_[n]);
         r_[n] = r_[pc];
         r_[pc] = target;
         return Stop::Budget;
@@ -633,18 +660,18 @@ Stop Cpu::execute_control(std::uint16_t ir)
     case 064: { // MARK
         const u16 frame = w(r_[pc] + 2 * (ir & 077));
         r_[pc] = r_[5];
-        r_[5] = read_word(frame);
+        r_[5] = read<u16>(frame);
         r_[sp] = w(frame + 2u);
         return Stop::Budget;
     }
     case 067: { // SXT
         const bool n = psw_ & cc_n;
         set_cc(flag(n, cc_n) | flag(!n, cc_z) | carry());
-        store_word(dd, n ? 0177777 : 0);
+        store<u16>(dd, n ? 0177777 : 0);
         return Stop::Budget;
     }
     default: // MFPI, MTPI and the rest of 007xxx are not on this processor
-        return trap(vector_reserved) ? Stop::Budget : Stop::DoubleBusError;
+        return instruction_trap(vector_reserved);
     }
 }
 
@@ -662,22 +689,22 @@ Stop Cpu::execute_misc(std::uint16_t ir)
         return Stop::Wait;
     case 2: // RTI: into a traced program, the trace trap comes at once
     case 6: // RTT: only after the program's first instruction
+        // Either one traced itself is followed by its trace trap.
         r_[pc] = pop();
         psw_ = pop() & 0377;
-        trace_ = false;
         if (ir == 2 && (psw_ & psw_t))
-            return trap(vector_breakpoint) ? Stop::Budget : Stop::DoubleBusError;
+            trace_ = true;
         return Stop::Budget;
     case 3: // BPT
-        return trap(vector_breakpoint) ? Stop::Budget : Stop::DoubleBusError;
+        return instruction_trap(vector_breakpoint);
     case 4: // IOT
-        return trap(vector_iot) ? Stop::Budget : Stop::DoubleBusError;
+        return instruction_trap(vector_iot);
     case 5: // RESET: the bus INIT also withdraws every device's request
         bus_.reset();
         request_count_ = 0;
         return Stop::Budget;
     default: // MFPT and the К1801ВМ2 HALT-mode opcodes: reserved outside the console ROM
-        return trap(vector_reserved) ? Stop::Budget : Stop::DoubleBusError;
+        return instruction_trap(vector_reserved);
     }
 }
 
@@ -691,209 +718,113 @@ Stop Cpu::execute_traps(std::uint16_t ir)
     case 041:
     case 042:
     case 043:
-        return trap(vector_emt) ? Stop::Budget : Stop::DoubleBusError;
+        return instruction_trap(vector_emt);
     case 044:
     case 045:
     case 046:
     case 047:
-        return trap(vector_trap) ? Stop::Budget : Stop::DoubleBusError;
+        return instruction_trap(vector_trap);
     case 064: { // MTPS: the T bit is out of its reach
-        const u8 value = source_byte(dd);
+        const u8 value = source<u8>(dd);
         psw_ = w((psw_ & psw_t) | (value & ~psw_t));
         return Stop::Budget;
     }
     case 067: { // MFPS: sign-extends into a register, as MOVB does
         const u8 value = b(psw_);
-        set_cc(nz_byte(value) | carry());
+        set_cc(nz(value) | carry());
         if (dd < 8)
-            r_[dd] = sign_extend(value);
+            r_[dd] = widen(value);
         else
-            write_byte(address_byte(dd), value);
+            write<u8>(address<u8>(dd), value);
         return Stop::Budget;
     }
     default:
-        return trap(vector_reserved) ? Stop::Budget : Stop::DoubleBusError;
+        return instruction_trap(vector_reserved);
     }
 }
 
 // ---- single operand --------------------------------------------------------
 
-SIM_HOT_PATH void Cpu::execute_single_word(unsigned op, unsigned dd)
+template <typename T> SIM_HOT_PATH void Cpu::execute_single(unsigned op, unsigned dd)
 {
+    constexpr T all_ones = clip<T>(~0u);
     switch (op) {
     case 050: // CLR
         set_cc(cc_z);
-        store_word(dd, 0);
+        store<T>(dd, 0);
         return;
     case 051: // COM
-        modify_word(dd, [this](u16 d) {
-            const u16 r = w(~d);
-            set_cc(nz_word(r) | cc_c);
+        modify<T>(dd, [this](T d) {
+            const T r = clip<T>(~d);
+            set_cc(nz(r) | cc_c);
             return r;
         });
         return;
     case 052: // INC
-        modify_word(dd, [this](u16 d) {
-            const u16 r = w(d + 1u);
-            set_cc(nz_word(r) | flag(r == 0100000, cc_v) | carry());
+        modify<T>(dd, [this](T d) {
+            const T r = clip<T>(d + 1u);
+            set_cc(nz(r) | flag(r == msb<T>, cc_v) | carry());
             return r;
         });
         return;
     case 053: // DEC
-        modify_word(dd, [this](u16 d) {
-            const u16 r = w(d - 1u);
-            set_cc(nz_word(r) | flag(r == 0077777, cc_v) | carry());
+        modify<T>(dd, [this](T d) {
+            const T r = clip<T>(d - 1u);
+            set_cc(nz(r) | flag(r == msb<T> - 1, cc_v) | carry());
             return r;
         });
         return;
     case 054: // NEG
-        modify_word(dd, [this](u16 d) {
-            const u16 r = w(0u - d);
-            set_cc(nz_word(r) | flag(r == 0100000, cc_v) | flag(r != 0, cc_c));
+        modify<T>(dd, [this](T d) {
+            const T r = clip<T>(0u - d);
+            set_cc(nz(r) | flag(r == msb<T>, cc_v) | flag(r != 0, cc_c));
             return r;
         });
         return;
     case 055: // ADC
-        modify_word(dd, [this](u16 d) {
+        modify<T>(dd, [this](T d) {
             const unsigned c = carry();
-            const u16 r = w(d + c);
-            set_cc(nz_word(r) | flag(c && d == 0077777, cc_v) | flag(c && d == 0177777, cc_c));
+            const T r = clip<T>(d + c);
+            set_cc(nz(r) | flag(c && d == msb<T> - 1, cc_v) | flag(c && d == all_ones, cc_c));
             return r;
         });
         return;
     case 056: // SBC
-        modify_word(dd, [this](u16 d) {
+        modify<T>(dd, [this](T d) {
             const unsigned c = carry();
-            const u16 r = w(d - c);
-            set_cc(nz_word(r) | flag(c && d == 0100000, cc_v) | flag(c && d == 0, cc_c));
+            const T r = clip<T>(d - c);
+            set_cc(nz(r) | flag(c && d == msb<T>, cc_v) | flag(c && d == 0, cc_c));
             return r;
         });
         return;
-    case 057: { // TST
-        const u16 d = source_word(dd);
-        set_cc(nz_word(d));
+    case 057: // TST
+        set_cc(nz(source<T>(dd)));
         return;
-    }
     case 060: // ROR
-        modify_word(dd, [this](u16 d) {
-            const u16 r = w(d >> 1 | carry() << 15);
-            const bool n = r & 0100000, c = d & 1;
-            set_cc(nz_word(r) | flag(n != c, cc_v) | flag(c, cc_c));
+        modify<T>(dd, [this](T d) {
+            const T r = clip<T>(d >> 1 | (carry() ? msb<T> : 0));
+            set_cc(shifted(r, d & 1));
             return r;
         });
         return;
     case 061: // ROL
-        modify_word(dd, [this](u16 d) {
-            const u16 r = w(d << 1 | carry());
-            const bool n = r & 0100000, c = d & 0100000;
-            set_cc(nz_word(r) | flag(n != c, cc_v) | flag(c, cc_c));
+        modify<T>(dd, [this](T d) {
+            const T r = clip<T>(d << 1 | carry());
+            set_cc(shifted(r, sign(d)));
             return r;
         });
         return;
     case 062: // ASR
-        modify_word(dd, [this](u16 d) {
-            const u16 r = w(d >> 1 | (d & 0100000));
-            const bool n = r & 0100000, c = d & 1;
-            set_cc(nz_word(r) | flag(n != c, cc_v) | flag(c, cc_c));
+        modify<T>(dd, [this](T d) {
+            const T r = clip<T>(d >> 1 | (d & msb<T>));
+            set_cc(shifted(r, d & 1));
             return r;
         });
         return;
     default: // 063 ASL
-        modify_word(dd, [this](u16 d) {
-            const u16 r = w(d << 1);
-            const bool n = r & 0100000, c = d & 0100000;
-            set_cc(nz_word(r) | flag(n != c, cc_v) | flag(c, cc_c));
-            return r;
-        });
-        return;
-    }
-}
-
-SIM_HOT_PATH void Cpu::execute_single_byte(unsigned op, unsigned dd)
-{
-    switch (op) {
-    case 050: // CLRB
-        set_cc(cc_z);
-        store_byte(dd, 0);
-        return;
-    case 051: // COMB
-        modify_byte(dd, [this](u8 d) {
-            const u8 r = b(~d);
-            set_cc(nz_byte(r) | cc_c);
-            return r;
-        });
-        return;
-    case 052: // INCB
-        modify_byte(dd, [this](u8 d) {
-            const u8 r = b(d + 1u);
-            set_cc(nz_byte(r) | flag(r == 0200, cc_v) | carry());
-            return r;
-        });
-        return;
-    case 053: // DECB
-        modify_byte(dd, [this](u8 d) {
-            const u8 r = b(d - 1u);
-            set_cc(nz_byte(r) | flag(r == 0177, cc_v) | carry());
-            return r;
-        });
-        return;
-    case 054: // NEGB
-        modify_byte(dd, [this](u8 d) {
-            const u8 r = b(0u - d);
-            set_cc(nz_byte(r) | flag(r == 0200, cc_v) | flag(r != 0, cc_c));
-            return r;
-        });
-        return;
-    case 055: // ADCB
-        modify_byte(dd, [this](u8 d) {
-            const unsigned c = carry();
-            const u8 r = b(d + c);
-            set_cc(nz_byte(r) | flag(c && d == 0177, cc_v) | flag(c && d == 0377, cc_c));
-            return r;
-        });
-        return;
-    case 056: // SBCB
-        modify_byte(dd, [this](u8 d) {
-            const unsigned c = carry();
-            const u8 r = b(d - c);
-            set_cc(nz_byte(r) | flag(c && d == 0200, cc_v) | flag(c && d == 0, cc_c));
-            return r;
-        });
-        return;
-    case 057: { // TSTB
-        const u8 d = source_byte(dd);
-        set_cc(nz_byte(d));
-        return;
-    }
-    case 060: // RORB
-        modify_byte(dd, [this](u8 d) {
-            const u8 r = b(d >> 1 | carry() << 7);
-            const bool n = r & 0200, c = d & 1;
-            set_cc(nz_byte(r) | flag(n != c, cc_v) | flag(c, cc_c));
-            return r;
-        });
-        return;
-    case 061: // ROLB
-        modify_byte(dd, [this](u8 d) {
-            const u8 r = b(d << 1 | carry());
-            const bool n = r & 0200, c = d & 0200;
-            set_cc(nz_byte(r) | flag(n != c, cc_v) | flag(c, cc_c));
-            return r;
-        });
-        return;
-    case 062: // ASRB
-        modify_byte(dd, [this](u8 d) {
-            const u8 r = b(d >> 1 | (d & 0200));
-            const bool n = r & 0200, c = d & 1;
-            set_cc(nz_byte(r) | flag(n != c, cc_v) | flag(c, cc_c));
-            return r;
-        });
-        return;
-    default: // 063 ASLB
-        modify_byte(dd, [this](u8 d) {
-            const u8 r = b(d << 1);
-            const bool n = r & 0200, c = d & 0200;
-            set_cc(nz_byte(r) | flag(n != c, cc_v) | flag(c, cc_c));
+        modify<T>(dd, [this](T d) {
+            const T r = clip<T>(d << 1);
+            set_cc(shifted(r, sign(d)));
             return r;
         });
         return;
@@ -902,91 +833,49 @@ SIM_HOT_PATH void Cpu::execute_single_byte(unsigned op, unsigned dd)
 
 // ---- double operand --------------------------------------------------------
 // The source is evaluated completely (index word, autoincrement) before the
-// destination.
+// destination. op is IR<14:12>, and 016 for SUB.
 
-SIM_HOT_PATH void Cpu::execute_double_word(unsigned op, unsigned ss, unsigned dd)
+template <typename T> SIM_HOT_PATH void Cpu::execute_double(unsigned op, unsigned ss, unsigned dd)
 {
-    const u16 s = source_word(ss);
+    const T s = source<T>(ss);
     switch (op) {
     case 001: // MOV
-        set_cc(nz_word(s) | carry());
-        store_word(dd, s);
+        move<T>(dd, s);
         return;
     case 002: { // CMP: src - dst
-        const u16 d = source_word(dd);
-        const u16 r = w(s - d);
-        set_cc(nz_word(r) | flag((s ^ d) & (~d ^ r) & 0100000, cc_v) | flag(s < d, cc_c));
+        const T d = source<T>(dd);
+        const T r = clip<T>(s - d);
+        set_cc(nz(r) | flag(sign(clip<T>((s ^ d) & (~d ^ r))), cc_v) | flag(s < d, cc_c));
         return;
     }
-    case 003: { // BIT
-        const u16 d = source_word(dd);
-        set_cc(nz_word(w(s & d)) | carry());
+    case 003: // BIT
+        set_cc(nz(clip<T>(s & source<T>(dd))) | carry());
         return;
-    }
     case 004: // BIC
-        modify_word(dd, [this, s](u16 d) {
-            const u16 r = w(d & ~s);
-            set_cc(nz_word(r) | carry());
+        modify<T>(dd, [this, s](T d) {
+            const T r = clip<T>(d & ~s);
+            set_cc(nz(r) | carry());
             return r;
         });
         return;
     case 005: // BIS
-        modify_word(dd, [this, s](u16 d) {
-            const u16 r = w(d | s);
-            set_cc(nz_word(r) | carry());
+        modify<T>(dd, [this, s](T d) {
+            const T r = clip<T>(d | s);
+            set_cc(nz(r) | carry());
             return r;
         });
         return;
-    case 006: // ADD
-        modify_word(dd, [this, s](u16 d) {
-            const u16 r = w(d + s);
-            set_cc(nz_word(r) | flag(~(s ^ d) & (s ^ r) & 0100000, cc_v) | flag(r < s, cc_c));
+    case 006: // ADD (words only)
+        modify<T>(dd, [this, s](T d) {
+            const T r = clip<T>(d + s);
+            set_cc(nz(r) | flag(sign(clip<T>(~(s ^ d) & (s ^ r))), cc_v) | flag(r < s, cc_c));
             return r;
         });
         return;
-    default: // 016 SUB: dst - src, the mirror of CMP
-        modify_word(dd, [this, s](u16 d) {
-            const u16 r = w(d - s);
-            set_cc(nz_word(r) | flag((s ^ d) & (~s ^ r) & 0100000, cc_v) | flag(d < s, cc_c));
-            return r;
-        });
-        return;
-    }
-}
-
-SIM_HOT_PATH void Cpu::execute_double_byte(unsigned op, unsigned ss, unsigned dd)
-{
-    const u8 s = source_byte(ss);
-    switch (op) {
-    case 001: // MOVB: into a register, sign-extended to the whole word
-        set_cc(nz_byte(s) | carry());
-        if (dd < 8)
-            r_[dd] = sign_extend(s);
-        else
-            write_byte(address_byte(dd), s);
-        return;
-    case 002: { // CMPB
-        const u8 d = source_byte(dd);
-        const u8 r = b(s - d);
-        set_cc(nz_byte(r) | flag((s ^ d) & (~d ^ r) & 0200, cc_v) | flag(s < d, cc_c));
-        return;
-    }
-    case 003: { // BITB
-        const u8 d = source_byte(dd);
-        set_cc(nz_byte(b(s & d)) | carry());
-        return;
-    }
-    case 004: // BICB
-        modify_byte(dd, [this, s](u8 d) {
-            const u8 r = b(d & ~s);
-            set_cc(nz_byte(r) | carry());
-            return r;
-        });
-        return;
-    default: // 005 BISB
-        modify_byte(dd, [this, s](u8 d) {
-            const u8 r = b(d | s);
-            set_cc(nz_byte(r) | carry());
+    default: // 016 SUB (words only): dst - src, the mirror of CMP
+        modify<T>(dd, [this, s](T d) {
+            const T r = clip<T>(d - s);
+            set_cc(nz(r) | flag(sign(clip<T>((s ^ d) & (~s ^ r))), cc_v) | flag(d < s, cc_c));
             return r;
         });
         return;
@@ -1001,8 +890,10 @@ Stop Cpu::execute_eis(std::uint16_t ir)
     const unsigned dd = ir & 077;
     switch ((ir >> 9) & 7) {
     case 0: { // MUL: R odd keeps only the low word
+        // The source first: its autoincrement or autodecrement may be of R itself.
+        const u16 multiplier = source<u16>(dd);
         const std::int32_t product
-            = static_cast<std::int16_t>(r_[reg]) * static_cast<std::int16_t>(source_word(dd));
+            = static_cast<std::int16_t>(r_[reg]) * static_cast<std::int16_t>(multiplier);
         r_[reg] = w(static_cast<std::uint32_t>(product) >> 16);
         r_[reg | 1] = w(static_cast<std::uint32_t>(product));
         set_cc(flag(product < 0, cc_n) | flag(product == 0, cc_z)
@@ -1010,19 +901,19 @@ Stop Cpu::execute_eis(std::uint16_t ir)
         return Stop::Budget;
     }
     case 1:
-        divide(reg, source_word(dd));
+        divide(reg, source<u16>(dd));
         return Stop::Budget;
     case 2:
-        shift(reg, source_word(dd));
+        shift(reg, source<u16>(dd));
         return Stop::Budget;
     case 3:
-        shift_combined(reg, source_word(dd));
+        shift_combined(reg, source<u16>(dd));
         return Stop::Budget;
     case 4: { // XOR
         const u16 s = r_[reg];
-        modify_word(dd, [this, s](u16 d) {
+        modify<u16>(dd, [this, s](u16 d) {
             const u16 r = w(d ^ s);
-            set_cc(nz_word(r) | carry());
+            set_cc(nz(r) | carry());
             return r;
         });
         return Stop::Budget;
@@ -1033,7 +924,7 @@ Stop Cpu::execute_eis(std::uint16_t ir)
             r_[pc] = w(r_[pc] - 2 * (ir & 077));
         return Stop::Budget;
     default: // FIS (075) and 076xxx are not fitted
-        return trap(vector_reserved) ? Stop::Budget : Stop::DoubleBusError;
+        return instruction_trap(vector_reserved);
     }
 }
 
@@ -1054,7 +945,7 @@ void Cpu::divide(unsigned reg, std::uint16_t divisor)
     }
     r_[reg] = w(static_cast<unsigned>(quotient));
     r_[reg | 1] = w(static_cast<unsigned>(remainder)); // R odd: the remainder is what stays
-    set_cc(nz_word(w(static_cast<unsigned>(quotient))));
+    set_cc(nz(w(static_cast<unsigned>(quotient))));
 }
 
 namespace {
@@ -1091,7 +982,7 @@ void Cpu::shift(unsigned reg, std::uint16_t count)
     const bool v = left && s.value != static_cast<std::int16_t>(r);
     const bool c = left ? ((s.value >> 16) & 1) != 0 : s.carry;
     r_[reg] = r;
-    set_cc(nz_word(r) | flag(v, cc_v) | flag(c, cc_c));
+    set_cc(nz(r) | flag(v, cc_v) | flag(c, cc_c));
 }
 
 // ASHC: R:R+1 as one 32-bit value, R the high word. With R odd both halves

@@ -63,38 +63,36 @@ private:
         int priority;
     };
 
+    // The word forms of the operand instructions run on T = std::uint16_t,
+    // the byte forms on T = std::uint8_t.
     Stop execute_misc(std::uint16_t ir);
     Stop execute_control(std::uint16_t ir);
     Stop execute_traps(std::uint16_t ir);
-    void execute_single_word(unsigned op, unsigned dd);
-    void execute_single_byte(unsigned op, unsigned dd);
-    void execute_double_word(unsigned op, unsigned ss, unsigned dd);
-    void execute_double_byte(unsigned op, unsigned ss, unsigned dd);
+    template <typename T> void execute_single(unsigned op, unsigned dd);
+    template <typename T> void execute_double(unsigned op, unsigned ss, unsigned dd);
     Stop execute_eis(std::uint16_t ir);
     void divide(unsigned reg, std::uint16_t divisor);
     void shift(unsigned reg, std::uint16_t count);
     void shift_combined(unsigned reg, std::uint16_t count);
 
-    bool trap(std::uint16_t vector);
+    Stop instruction_trap(std::uint16_t vector);
+    bool enter_vector(std::uint16_t vector);
+    bool between_instructions();
+    bool take_trace();
     bool take_interrupt();
     int interrupt_ready() const;
 
     std::uint16_t fetch();
-    std::uint16_t address_word(unsigned operand);
-    std::uint16_t address_byte(unsigned operand);
-    std::uint16_t source_word(unsigned operand);
-    std::uint8_t source_byte(unsigned operand);
-    void store_word(unsigned operand, std::uint16_t value);
-    void store_byte(unsigned operand, std::uint8_t value);
-    template <typename Op> void modify_word(unsigned operand, Op op);
-    template <typename Op> void modify_byte(unsigned operand, Op op);
+    template <typename T> std::uint16_t address(unsigned operand);
+    template <typename T> T source(unsigned operand);
+    template <typename T> void store(unsigned operand, T value);
+    template <typename T> void move(unsigned operand, T value);
+    template <typename T, typename Op> void modify(unsigned operand, Op op);
     void push(std::uint16_t value);
     std::uint16_t pop();
 
-    std::uint16_t read_word(std::uint16_t address);
-    std::uint8_t read_byte(std::uint16_t address);
-    void write_word(std::uint16_t address, std::uint16_t value);
-    void write_byte(std::uint16_t address, std::uint8_t value);
+    template <typename T> T read(std::uint16_t address);
+    template <typename T> void write(std::uint16_t address, T value);
 
     void set_cc(unsigned cc) { psw_ = static_cast<std::uint16_t>((psw_ & ~017u) | cc); }
     unsigned carry() const { return psw_ & psw_c; }
@@ -103,7 +101,7 @@ private:
     std::array<std::uint16_t, 8> r_{};
     std::uint16_t psw_ = 0;
     bool waiting_ = false;
-    bool trace_ = false; // trace trap due after the current instruction
+    bool trace_ = false; // a trace trap is due once the current instruction is done
     std::uint64_t instructions_ = 0;
     std::array<Request, 8> requests_{};
     int request_count_ = 0;

@@ -390,6 +390,10 @@ void tst_cpu::instruction_data()
                               << "070002" << 1 << "R0=0 R1=0 PS=4";
     QTest::newRow("MUL odd register low word") << "R1=3 R2=4"
                                                << "070102" << 1 << "R1=14 PS=0";
+    QTest::newRow("MUL (R1)+,R1 multiplies the stepped R1") << "R1=20000 M20000=3"
+                                                            << "070121" << 1 << "R1=60006 PS=0";
+    QTest::newRow("MUL -(R1),R1 multiplies the stepped R1") << "R1=20002 M20000=3"
+                                                            << "070141" << 1 << "R1=60000 PS=0";
     QTest::newRow("DIV") << "R0=0 R1=7 R2=2"
                          << "071002" << 1 << "R0=3 R1=1 PS=0";
     QTest::newRow("DIV negative dividend") << "R0=177777 R1=177771 R2=2"
@@ -488,6 +492,8 @@ void tst_cpu::instruction_data()
                             << "004737 2000" << 1 << "PC=2000 SP=676 M676=1004";
     QTest::newRow("JSR R5 relative") << "R5=1111"
                                      << "004567 774" << 1 << "PC=2000 R5=1004 SP=676 M676=1111";
+    QTest::newRow("JSR SP links the stepped SP") << ""
+                                                 << "004637 2000" << 1 << "PC=2000 SP=1004 M676=676";
     QTest::newRow("RTS R5") << "R5=1234 M700=4444"
                             << "000205" << 1 << "PC=1234 R5=4444 SP=702";
     QTest::newRow("RTS PC") << "M700=2000"
@@ -538,8 +544,30 @@ void tst_cpu::instruction_data()
                                  << "075000" << 1 << "PC=3010";
     QTest::newRow("floating point trap 10") << ""
                                             << "170000" << 1 << "PC=3010";
+    // A destination address that faults: MOV and MOVB push the codes they
+    // found, CLR, SXT and MFPS those they set (R1 points at the hole).
+    QTest::newRow("MOV keeps the codes when the destination faults")
+        << "R0=0 R1=160000 PS=10"
+        << "010031" << 1 << "PC=3004 R1=160002 M674=1002 M676=10";
+    QTest::newRow("MOVB keeps the codes when the destination faults")
+        << "R0=0 R1=160000 PS=10"
+        << "110031" << 1 << "PC=3004 R1=160002 M674=1002 M676=10";
+    QTest::newRow("MOV keeps the codes on an odd destination pointer")
+        << "R0=0 R1=2001 PS=10"
+        << "010031" << 1 << "PC=3004 R1=2003 M674=1002 M676=10";
+    QTest::newRow("CLR sets its codes before the destination faults")
+        << "R1=160000 PS=10"
+        << "005031" << 1 << "PC=3004 M674=1002 M676=4";
+    QTest::newRow("SXT sets its codes before the destination faults")
+        << "R1=160000 PS=0"
+        << "006731" << 1 << "PC=3004 M674=1002 M676=4";
+    QTest::newRow("MFPS sets its codes before the destination faults")
+        << "R1=160000 PS=0"
+        << "106731" << 1 << "PC=3004 M674=1002 M676=4";
     QTest::newRow("BPT trap 14") << "PS=3"
                                  << "000003" << 1 << "PC=3014 PS=340 M674=1002 M676=3";
+    QTest::newRow("trap frame over its own vector") << "SP=24 PS=1"
+                                                    << "000004" << 1 << "PC=3020 PS=340 SP=20 M20=1002 M22=1";
     QTest::newRow("IOT trap 20") << ""
                                  << "000004" << 1 << "PC=3020 M674=1002";
     QTest::newRow("EMT trap 30") << ""
@@ -548,6 +576,18 @@ void tst_cpu::instruction_data()
                                   << "104777" << 1 << "PC=3034 M674=1002";
     QTest::newRow("T bit trace trap 14") << "PS=20"
                                          << "000240" << 1 << "PC=3014 SP=674 M674=1002 M676=20";
+    // An instruction that traps while traced: its own trap only, one frame.
+    QTest::newRow("traced IOT traps once") << "PS=20"
+                                           << "000004" << 1 << "PC=3020 SP=674 M674=1002 M676=20";
+    QTest::newRow("traced EMT traps once") << "PS=20"
+                                           << "104001" << 1 << "PC=3030 SP=674 M674=1002 M676=20";
+    QTest::newRow("traced reserved opcode traps once") << "PS=20"
+                                                       << "000007" << 1 << "PC=3010 SP=674 M674=1002 M676=20";
+    QTest::newRow("traced JMP register traps once") << "PS=20"
+                                                    << "000100" << 1 << "PC=3004 SP=674 M674=1002 M676=20";
+    QTest::newRow("traced bus error traps once")
+        << "PS=20"
+        << "005037 160000" << 1 << "PC=3004 SP=674 M674=1004 M676=24";
     QTest::newRow("RTI") << "M700=2000 M702=17"
                          << "000002" << 1 << "PC=2000 PS=17 SP=704";
     QTest::newRow("RTI into T traps at once") << "M700=2000 M702=20"
@@ -556,6 +596,11 @@ void tst_cpu::instruction_data()
                                                << "000006" << 1 << "PC=2000 PS=20 SP=704";
     QTest::newRow("RTT then trace") << "M700=2000 M702=20 M2000=240"
                                     << "000006" << 2 << "PC=3014 M700=2002 M702=20";
+    QTest::newRow("traced RTT is followed by its trace trap")
+        << "PS=20 M700=2000 M702=0"
+        << "000006" << 1 << "PC=3014 PS=340 SP=700 M700=2000 M702=0";
+    QTest::newRow("traced RTI into T traps once") << "PS=20 M700=2000 M702=20"
+                                                  << "000002" << 1 << "PC=3014 SP=700 M700=2000 M702=20";
 }
 
 void tst_cpu::instruction()
