@@ -1,10 +1,31 @@
-// The program: one window, one event loop.
+// The program: one window, one event loop. The command line is read before anything else, so
+// that --help, --version and a wrong option need no display.
+#include "app/command_line.h"
 #include "app/main.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const app::CommandLineVerdict verdict = app::read_command_line(arguments);
+    switch (verdict.action) {
+    case app::CommandLineVerdict::show_help:
+    case app::CommandLineVerdict::show_version:
+        std::fputs(verdict.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case app::CommandLineVerdict::refuse:
+        std::fprintf(stderr, "velestra: %s\nTry 'velestra --help' for more information.\n",
+            verdict.text.toLocal8Bit().constData());
+        return 2;
+    case app::CommandLineVerdict::run:
+        break;
+    }
+
     QApplication application(argc, argv);
     TForm1 form(application.arguments().mid(1));
     form.show();
