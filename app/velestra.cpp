@@ -4,8 +4,21 @@
 #include "app/main.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
+
+namespace {
+
+QIcon program_icon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/%1x%1/ru.velestra.Velestra.png").arg(size));
+    return icon;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -27,6 +40,8 @@ int main(int argc, char *argv[])
     }
 
     QApplication application(argc, argv);
+    QApplication::setWindowIcon(program_icon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("ru.velestra.Velestra"));
     TForm1 form(application.arguments().mid(1));
     form.show();
     return application.exec();
