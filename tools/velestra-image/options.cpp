@@ -38,6 +38,36 @@ constexpr Shape shapes[] = {
     {"export", ImageCommand::export_rom, 1, "FILE and one of --srec OUT, --ihex OUT"},
 };
 
+// The OUT of --srec and of --ihex, where given.
+struct Formats {
+    std::optional<QString> srec;
+    std::optional<QString> ihex;
+};
+
+// The command that `words` (the command's name and its arguments) and `formats` make.
+std::optional<ImageCommand> command_of(const QStringList &words, const Formats &formats, QString &error)
+{
+    if (words.isEmpty()) {
+        error = QStringLiteral("no command: info, extract or export");
+        return std::nullopt;
+    }
+    const auto shape = std::find_if(std::begin(shapes), std::end(shapes),
+        [&](const Shape &s) { return words[0] == QLatin1String(s.name); });
+    if (shape == std::end(shapes)) {
+        error = QStringLiteral("unknown command '%1'").arg(words[0]);
+        return std::nullopt;
+    }
+    const int formats_given = int(formats.srec.has_value()) + int(formats.ihex.has_value());
+    const int formats_needed = shape->kind == ImageCommand::export_rom ? 1 : 0;
+    if (words.size() != shape->arguments + 1 || formats_given != formats_needed) {
+        error = QStringLiteral("%1 takes %2").arg(QLatin1String(shape->name), QLatin1String(shape->takes));
+        return std::nullopt;
+    }
+    const bool srec = formats.srec.has_value();
+    return ImageCommand{
+        shape->kind, words[1], words.value(2), formats.srec.value_or(formats.ihex.value_or(QString())), srec};
+}
+
 } // namespace
 
 std::optional<ImageCommand> parse_command(const QStringList &arguments, QString &error)
@@ -52,33 +82,14 @@ std::optional<ImageCommand> parse_command(const QStringList &arguments, QString 
         error = parser.errorText();
         return std::nullopt;
     }
-    ImageCommand command;
     if (parser.isSet(help) || parser.isSet(version)) {
+        ImageCommand command;
         command.kind = parser.isSet(help) ? ImageCommand::help : ImageCommand::version;
         return command;
     }
-    const QStringList words = parser.positionalArguments();
-    if (words.isEmpty()) {
-        error = QStringLiteral("no command: info, extract or export");
-        return std::nullopt;
-    }
-    const auto shape = std::find_if(std::begin(shapes), std::end(shapes),
-        [&](const Shape &s) { return words[0] == QLatin1String(s.name); });
-    if (shape == std::end(shapes)) {
-        error = QStringLiteral("unknown command '%1'").arg(words[0]);
-        return std::nullopt;
-    }
-    const bool format_given = parser.isSet(srec) != parser.isSet(ihex);
-    const bool format_needed = shape->kind == ImageCommand::export_rom;
-    if (words.size() != shape->arguments + 1 || format_given != format_needed
-        || (parser.isSet(srec) && parser.isSet(ihex))) {
-        error = QStringLiteral("%1 takes %2").arg(QLatin1String(shape->name), QLatin1String(shape->takes));
-        return std::nullopt;
-    }
-    command.kind = shape->kind;
-    command.file = words[1];
-    command.folder = words.value(2);
-    command.srec = parser.isSet(srec);
-    command.out = parser.value(command.srec ? srec : ihex);
-    return command;
+    const auto out = [&](const QCommandLineOption &format) {
+        return parser.isSet(format) ? std::optional(parser.value(format)) : std::nullopt;
+    };
+    const Formats formats{out(srec), out(ihex)};
+    return command_of(parser.positionalArguments(), formats, error);
 }
