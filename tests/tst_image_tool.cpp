@@ -1,3 +1,4 @@
+#include "program_run.h"
 #include "tst_image_fixtures.h"
 
 #include "image/file_save.h"
@@ -15,28 +16,11 @@ using fixtures::bytes_of;
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run run(const QString &program, const QStringList &args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-        QString::fromUtf8(process.readAllStandardError())};
-}
+using Run = ProgramRun;
 
 Run tool(const QStringList &args)
 {
-    return run(QStringLiteral(VELESTRA_BUILD_DIR "/velestra-image"), args);
+    return run_program(QStringLiteral(VELESTRA_BUILD_DIR "/velestra-image"), args);
 }
 
 QByteArray read_all(const QString &path)
@@ -142,13 +126,14 @@ void tst_image_tool::export_is_read_by_srecord()
     QCOMPARE(r.code, 0);
 
     const QString back = dir_.filePath(QStringLiteral("back") + option + QStringLiteral(".bin"));
-    const Run cat = run(srec_cat, {exported, format, QStringLiteral("-o"), back, QStringLiteral("-binary")});
+    const Run cat
+        = run_program(srec_cat, {exported, format, QStringLiteral("-o"), back, QStringLiteral("-binary")});
     QVERIFY2(cat.code == 0, qPrintable(cat.err));
     QCOMPARE(read_all(back), bytes_of(store_->rom_image));
 
     const QString rom = dir_.filePath(QStringLiteral("rom.bin"));
     write_bytes(rom, bytes_of(store_->rom_image));
-    const Run cmp = run(srec_cmp, {exported, format, rom, QStringLiteral("-binary")});
+    const Run cmp = run_program(srec_cmp, {exported, format, rom, QStringLiteral("-binary")});
     QVERIFY2(cmp.code == 0, qPrintable(cmp.out + cmp.err));
 }
 
@@ -234,8 +219,8 @@ void tst_image_tool::manners_data()
     QTest::newRow("9 MB") << QStringList{"info", big} << 1 << "big.bin: larger than 8388608 bytes";
     QTest::newRow("folder under a file") << QStringList{"extract", image_, image_ + "/chips"} << 1
                                          << "cannot create the folder: Not a directory";
-    QTest::newRow("export into no folder")
-        << QStringList{"export", image_, "--ihex", "/nonexistent/rom.hex"} << 1 << "No such file or directory";
+    QTest::newRow("export into no folder") << QStringList{"export", image_, "--ihex", "/nonexistent/rom.hex"}
+                                           << 1 << "No such file or directory";
 }
 
 void tst_image_tool::manners()

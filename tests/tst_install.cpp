@@ -1,5 +1,7 @@
 // What "cmake --install" puts in place, installed into a temporary prefix, and checked by the
 // desktop's own validators: the desktop entry, the AppStream metadata, the manual pages.
+#include "program_run.h"
+
 #include <QDir>
 #include <QImageReader>
 #include <QProcess>
@@ -11,27 +13,6 @@
 namespace {
 
 const QString app_id = QStringLiteral("ru.velestra.Velestra");
-
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run run(const QString &program, const QStringList &args, const QProcessEnvironment &environment = {})
-{
-    QProcess process;
-    if (!environment.isEmpty())
-        process.setProcessEnvironment(environment);
-    process.start(program, args);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-        QString::fromUtf8(process.readAllStandardError())};
-}
 
 } // namespace
 
@@ -56,7 +37,7 @@ private:
 void tst_install::initTestCase()
 {
     QVERIFY(prefix_.isValid());
-    const Run r = run(QStringLiteral("cmake"),
+    const ProgramRun r = run_program(QStringLiteral("cmake"),
         {QStringLiteral("--install"), QStringLiteral(VELESTRA_BUILD_DIR), QStringLiteral("--prefix"),
             prefix_.path()});
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
@@ -76,7 +57,7 @@ void tst_install::programs()
     QFETCH(QString, program);
     const QString path = installed(QStringLiteral("bin/") + program);
     QVERIFY(QFileInfo(path).isExecutable());
-    const Run r = run(path, {QStringLiteral("--version")});
+    const ProgramRun r = run_program(path, {QStringLiteral("--version")});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, program + QStringLiteral(" 1.3.1\n"));
     QVERIFY(QFileInfo(installed(QStringLiteral("share/man/man1/%1.1").arg(program))).isFile());
@@ -135,7 +116,7 @@ void tst_install::validators_accept_the_files()
         QSKIP(qPrintable(tool + QStringLiteral(" is not installed (scripts/deps.sh installs it)")));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
-    const Run r = run(program, args, environment);
+    const ProgramRun r = run_program(program, args, environment);
     QVERIFY2(r.code == 0 && r.err.isEmpty(), qPrintable(r.out + r.err));
     if (tool == QLatin1String("desktop-file-validate"))
         QVERIFY2(r.out.isEmpty(), qPrintable(r.out));

@@ -1,5 +1,7 @@
 // The Debian package, built by CPack from this build where dpkg-deb exists: its files, and the
 // dependencies dpkg-shlibdeps found for them.
+#include "program_run.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -8,23 +10,12 @@
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Run = ProgramRun;
 
+// Building the package runs dpkg-shlibdeps over every program: give it time.
 Run run(const QString &program, const QStringList &args)
 {
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(240000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-        QString::fromUtf8(process.readAllStandardError())};
+    return run_program(program, args, {}, 240000);
 }
 
 } // namespace
