@@ -2,29 +2,71 @@
 
 #include "device/mem_config.h"
 
+#include <QCommandLineParser>
+
 namespace app {
+
+namespace {
+
+const char *const usage_text = R"(Usage: velestra [options]
+The console terminal of an "Электроника МС1201" board on one serial port at
+9600 baud, which reads the controller's firmware and setpoint block into files.
+
+  -f                 the cell menu also saves one bank to a raw bank file
+  --port PATH        put PATH (a device the system does not list, such as a
+                     pseudo-terminal) first in the port list; may be repeated
+  --sim              start the simulated board inside the program and put its
+                     pseudo-terminal first in the port list
+  --sim-config N     the simulated board in memory configuration N (1 to 22),
+                     which the map starts with too; implies --sim
+  -h, --help         this text
+  --version          the version
+)";
+
+// The configuration item that "--sim-config" names, or 0 when it names none.
+int config_item(const QString &text)
+{
+    bool number = false;
+    const int item = text.toInt(&number);
+    return number && item >= 1 && item <= device::config_count ? item : 0;
+}
+
+} // namespace
+
+CommandLineVerdict read_command_line(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption bank_file(QStringLiteral("f"));
+    const QCommandLineOption port(QStringLiteral("port"), {}, QStringLiteral("PATH"));
+    const QCommandLineOption sim(QStringLiteral("sim"));
+    const QCommandLineOption sim_config(QStringLiteral("sim-config"), {}, QStringLiteral("N"));
+    parser.addOptions({help, version, bank_file, port, sim, sim_config});
+    const bool parsed = parser.parse(QStringList(QStringLiteral("velestra")) + arguments);
+
+    const QString config = parser.value(sim_config);
+    const int item = config_item(config);
+    const CommandLine options{
+        parser.isSet(bank_file), parser.values(port), parser.isSet(sim) || item > 0, item > 0 ? item : 1};
+    if (!parsed)
+        return {CommandLineVerdict::refuse, parser.errorText(), options};
+    if (parser.isSet(help))
+        return {CommandLineVerdict::show_help, QString::fromUtf8(usage_text), options};
+    if (parser.isSet(version))
+        return {CommandLineVerdict::show_version, QStringLiteral("velestra " VELESTRA_VERSION "\n"), options};
+    if (parser.isSet(sim_config) && item == 0)
+        return {CommandLineVerdict::refuse,
+            QStringLiteral("--sim-config takes a configuration from 1 to %1, not '%2'")
+                .arg(device::config_count)
+                .arg(config),
+            options};
+    return {CommandLineVerdict::run, {}, options};
+}
 
 CommandLine parse_command_line(const QStringList &arguments)
 {
-    CommandLine options;
-    options.bank_file = !arguments.isEmpty() && arguments.first() == QLatin1String("-f");
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        const bool has_value = i + 1 < arguments.size();
-        if (argument == QLatin1String("--sim")) {
-            options.sim = true;
-        } else if (argument == QLatin1String("--port") && has_value) {
-            options.ports.append(arguments[++i]);
-        } else if (argument == QLatin1String("--sim-config") && has_value) {
-            bool number = false;
-            const int item = arguments[++i].toInt(&number);
-            if (number && item >= 1 && item <= device::config_count) {
-                options.sim = true;
-                options.sim_config = item;
-            }
-        }
-    }
-    return options;
+    return read_command_line(arguments).options;
 }
 
 } // namespace app

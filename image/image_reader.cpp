@@ -1,5 +1,7 @@
 #include "image/image_reader.h"
 
+#include "device/mem_config.h"
+
 #include <algorithm>
 
 namespace image {
@@ -39,6 +41,34 @@ std::uint16_t get_be16(std::span<const std::uint8_t> bytes, std::size_t at)
     return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
 }
 
+using HeaderWords = std::array<std::uint16_t, device::header_words>;
+
+// The first word the format fixes and this header breaks, said in a line; empty when all hold.
+// Word 0 is a configuration index, 16 is always 10, 255 the sum; the writer leaves all others 0.
+QString wrong_header_word(const HeaderWords &words)
+{
+    const auto octal = [](std::uint16_t word) { return device::oct_str(word); };
+    if (words[0] >= device::config_count)
+        return QStringLiteral("header word 0 is %1 (octal): configuration index %2 out of range 0-%3")
+            .arg(octal(words[0]))
+            .arg(words[0])
+            .arg(device::config_count - 1);
+    if (words[16] != header_word16)
+        return QStringLiteral("header word 16 is %1 (octal), always %2 in a saved file")
+            .arg(octal(words[16]), octal(header_word16));
+    for (int k = 1; k < device::header_words - 1; ++k) {
+        if (k != 16 && words[k] != 0)
+            return QStringLiteral("header word %1 is %2 (octal), always 0 in a saved file")
+                .arg(k)
+                .arg(octal(words[k]));
+    }
+    const std::uint16_t sum = header_sum(words);
+    if (words[255] != sum)
+        return QStringLiteral("header word 255 is %1 (octal), but words 0-254 sum to %2")
+            .arg(octal(words[255]), octal(sum));
+    return {};
+}
+
 // Walks the file along the layout that the writer follows, record by record.
 class ImageChecker {
 public:
@@ -49,11 +79,8 @@ public:
 
     DecodedImage run()
     {
-        if (read_half(0) && read_half(1) && expect(rec_end, 0, 0) && check_tail()) {
-            for (int k = 0; k < device::header_words; ++k)
-                result_.contents.header[k]
-                    = static_cast<std::uint16_t>(header_[2 * k] | header_[2 * k + 1] << 8);
-        }
+        if (read_half(0) && read_half(1) && expect(rec_end, 0, 0) && check_tail())
+            result_.contents.header = header_words();
         return std::move(result_);
     }
 
@@ -64,7 +91,7 @@ private:
         const HalfLayout &at = half_layout[half];
         return expect(rec_half_start, at.half_start, 0)
             && read_block(at.header, header_, half, QStringLiteral("header block"))
-            && (half == 1 || check_header_sum())
+            && (half == 1 || check_header_words())
             && read_block(at.setpoints, result_.contents.setpoints, half, QStringLiteral("setpoint block"))
             && read_block(at.rom, result_.contents.rom, half, QStringLiteral("ROM"));
     }
@@ -95,18 +122,19 @@ private:
         return true;
     }
 
-    // Reported at the header's data record of half 0.
-    bool check_header_sum()
+    HeaderWords header_words() const
     {
-        std::array<std::uint16_t, device::header_words> words;
+        HeaderWords words;
         for (int k = 0; k < device::header_words; ++k)
             words[k] = static_cast<std::uint16_t>(header_[2 * k] | header_[2 * k + 1] << 8);
-        const std::uint16_t sum = header_sum(words);
-        if (words[255] == sum)
-            return true;
-        return fail(last_data_.first, last_data_.second,
-            QStringLiteral("header word 255 is %1 (octal), but words 0-254 sum to %2")
-                .arg(device::oct_str(words[255]), device::oct_str(sum)));
+        return words;
+    }
+
+    // Reported at the header's data record of half 0.
+    bool check_header_words()
+    {
+        const QString wrong = wrong_header_word(header_words());
+        return wrong.isEmpty() || fail(last_data_.first, last_data_.second, wrong);
     }
 
     bool check_tail()

@@ -4,8 +4,9 @@
 // Every fault is reported with the number of the record (counted from 1, as in the file's
 // layout) and the file offset where it was found: a truncated record, a bad CRC, a group
 // header 0x00, 0x80 or 0x81, a group running past the packed body, an unknown type, a record
-// out of the layout's order, halves that differ, a header word 255 that is not the sum of
-// words 0-254, bytes after the end record.
+// out of the layout's order, halves that differ, a header word the format fixes that holds
+// anything else (word 0 a configuration index, word 16 10, word 255 the sum of words 0-254,
+// every other word 0), bytes after the end record.
 #pragma once
 
 #include "image/image_file.h"

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
   libbenchmark-dev
   srecord simh
+  desktop-file-utils appstream man-db dpkg-dev
   fonts-dejavu-core fonts-liberation
 )
 

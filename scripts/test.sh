@@ -15,3 +15,8 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 scripts/build.sh build-asan -DVELESTRA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+
+# The Debian package, where the machine can build one (its contents are checked by tst_package).
+if command -v dpkg-deb >/dev/null; then
+  scripts/package.sh >/dev/null
+fi

@@ -35,6 +35,8 @@ public:
 
     void host_write(std::span<const std::uint8_t> bytes);
     void host_write(std::string_view bytes);
+    // Host bytes written that the console has not taken yet.
+    std::size_t input_queued() const { return machine_->board().console().input_queued(); }
 
     // Simulated time.
     void run_until(std::uint64_t ns) { machine_->run_until(ns); }

@@ -69,6 +69,7 @@ public:
     void host_send(std::uint8_t byte) { host_in_.push_back(byte); }
     std::vector<LineByte> &sent() { return sent_; }
     bool input_pending() const { return !host_in_.empty(); }
+    std::size_t input_queued() const { return host_in_.size(); }
 
     // Time of the next thing the line does by itself, or `never`.
     std::uint64_t next_event() const;

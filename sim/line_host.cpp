@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,6 +20,9 @@ constexpr std::uint64_t unpaced_slice_ns = 50'000'000;
 constexpr int paced_poll_ms = 1;
 // Paced output the host has not taken yet, kept at most.
 constexpr std::size_t max_backlog = 1 << 16;
+// Host bytes handed to the board ahead of its console. The rest stay in the line's own buffer,
+// which then fills and holds the sender back, as a real line's would.
+constexpr std::size_t max_queued_input = 64;
 
 std::string system_error(const std::string &what)
 {
@@ -53,6 +57,65 @@ std::uint64_t wall_ns(std::chrono::steady_clock::time_point start)
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
             .count());
+}
+
+// What the board sent and the line has not taken yet.
+struct Backlog {
+    std::vector<std::uint8_t> bytes;
+    std::size_t sent = 0;
+
+    bool empty() const { return bytes.empty(); }
+
+    // Writes what the line takes now and keeps the rest.
+    void send(int fd)
+    {
+        while (sent < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
+            if (n <= 0) {
+                break; // full (or nobody listening): keep the bytes for later
+            }
+            sent += static_cast<std::size_t>(n);
+        }
+        if (sent == bytes.size()) {
+            bytes.clear();
+            sent = 0;
+        } else if (bytes.size() - sent > max_backlog) {
+            // Paced, the board does not wait for a host that is not reading:
+            // what no one takes off the line is lost, as on a real one.
+            bytes.erase(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(max_backlog));
+            sent = 0;
+        }
+    }
+};
+
+// How long to wait for the line: for ever while the board is idle, or, unpaced, while the host
+// has not taken the last output; else until the board's next event is due.
+int poll_timeout(const BoardDriver &board, bool paced, bool backlog, std::uint64_t now)
+{
+    if (board.idle() || (backlog && !paced)) {
+        return -1;
+    }
+    if (!paced) {
+        return 0;
+    }
+    const std::uint64_t wake = board.next_wake();
+    return wake <= now ? paced_poll_ms
+                       : static_cast<int>(std::min<std::uint64_t>((wake - now) / 1'000'000 + 1, 1000));
+}
+
+// Hands the board what the host sent, at most `room` bytes. Why the line failed, if it did.
+std::optional<std::string> take_host_bytes(BoardDriver &board, int fd, std::size_t room)
+{
+    std::uint8_t in[max_queued_input];
+    const ssize_t n = ::read(fd, in, std::min(room, sizeof in));
+    if (n == 0) {
+        return "the line hung up";
+    }
+    if (n < 0) {
+        return errno == EAGAIN || errno == EINTR ? std::nullopt : std::optional(system_error("read"));
+    }
+    board.host_write(std::span<const std::uint8_t>(in, static_cast<std::size_t>(n)));
+    return std::nullopt;
 }
 
 } // namespace
@@ -108,65 +171,36 @@ std::string serve_line(BoardDriver &board, int fd, bool paced, const std::atomic
 {
     const auto start = std::chrono::steady_clock::now();
     const std::uint64_t sim_start = board.now();
-    std::vector<std::uint8_t> out;
-    std::size_t out_pos = 0;
-    std::uint8_t in[4096];
+    const auto sim_now = [&] { return sim_start + wall_ns(start); };
+    Backlog out;
 
     while (!stop.load()) {
         if (paced) {
-            board.run_until(sim_start + wall_ns(start));
+            board.run_until(sim_now());
         } else if (!board.idle() && out.empty()) {
             // Unpaced, the host sets the pace: nothing more until it has taken the last.
             board.run_for(unpaced_slice_ns);
         }
-        board.read(out);
-        while (out_pos < out.size()) {
-            const ssize_t n = ::write(fd, out.data() + out_pos, out.size() - out_pos);
-            if (n <= 0) {
-                break; // full (or nobody listening): keep the bytes for later
-            }
-            out_pos += static_cast<std::size_t>(n);
-        }
-        if (out_pos == out.size()) {
-            out.clear();
-            out_pos = 0;
-        } else if (out.size() - out_pos > max_backlog) {
-            // Paced, the board does not wait for a host that is not reading:
-            // what no one takes off the line is lost, as on a real one.
-            out.erase(out.begin(), out.end() - static_cast<std::ptrdiff_t>(max_backlog));
-            out_pos = 0;
-        }
-        const bool backlog = !out.empty();
+        board.read(out.bytes);
+        out.send(fd);
 
-        int timeout = -1;
-        if (!board.idle() && !(backlog && !paced)) {
-            if (!paced) {
-                timeout = 0;
-            } else {
-                const std::uint64_t wake = board.next_wake();
-                const std::uint64_t now = sim_start + wall_ns(start);
-                timeout = wake <= now
-                    ? paced_poll_ms
-                    : static_cast<int>(std::min<std::uint64_t>((wake - now) / 1'000'000 + 1, 1000));
-            }
-        }
-        const short events = static_cast<short>(POLLIN | (backlog ? POLLOUT : 0));
+        const std::size_t room = max_queued_input - std::min(max_queued_input, board.input_queued());
+        const auto events = static_cast<short>((room > 0 ? POLLIN : 0) | (out.empty() ? 0 : POLLOUT));
         pollfd fds[2] = {{fd, events, 0}, {wake_fd, POLLIN, 0}};
-        if (::poll(fds, 2, timeout) < 0 && errno != EINTR) {
+        if (::poll(fds, 2, poll_timeout(board, paced, !out.empty(), sim_now())) < 0 && errno != EINTR) {
             return system_error("poll");
         }
         if (fds[1].revents) {
             return {};
         }
         if (fds[0].revents & POLLIN) {
-            const ssize_t n = ::read(fd, in, sizeof in);
-            if (n > 0 && paced) {
+            if (paced) {
                 // The board's clock stood still while it slept: bring it to
                 // the moment the bytes came, or it would answer them too fast.
-                board.run_until(sim_start + wall_ns(start));
+                board.run_until(sim_now());
             }
-            if (n > 0) {
-                board.host_write(std::span<const std::uint8_t>(in, static_cast<std::size_t>(n)));
+            if (auto error = take_host_bytes(board, fd, room)) {
+                return *error;
             }
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             return "the line hung up";

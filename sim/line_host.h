@@ -35,8 +35,11 @@ private:
 int open_serial_line(const std::string &path, std::string &error);
 
 // Carries bytes between `fd` and the board until `stop` is set or `wake_fd`
-// becomes readable (either is how another thread or a signal ends it).
-// Returns an empty string after a requested stop, else why the line failed.
+// becomes readable (either is how another thread or a signal ends it). The
+// host's bytes are read only as fast as the board's console takes them, so a
+// sender faster than the line is held back by the line's own buffer.
+// Returns an empty string after a requested stop, else why the line failed
+// (a hang-up, a read or poll error).
 std::string serve_line(BoardDriver &board, int fd, bool paced, const std::atomic<bool> &stop, int wake_fd);
 
 } // namespace sim

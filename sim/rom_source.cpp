@@ -1,13 +1,15 @@
 #include "sim/rom_source.h"
 
 #include "device/mem_config.h"
-#include "image/image_reader.h"
+#include "image/file_load.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace sim {
 
@@ -92,17 +94,6 @@ void table_stretch(std::vector<std::uint8_t> &out, std::size_t &at, std::size_t 
     }
 }
 
-// Nothing and `error` set when the file cannot be opened.
-std::optional<std::vector<std::uint8_t>> read_file(const std::string &path, std::string &error)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
-        return std::nullopt;
-    }
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 } // namespace
 
 std::vector<std::uint8_t> synthetic_rom()
@@ -158,23 +149,30 @@ BoardContents synthetic_contents(int config_index)
 
 std::vector<std::uint8_t> load_rom_folder(const std::string &folder, std::string &error)
 {
+    std::error_code status_error;
+    const auto status = std::filesystem::status(folder, status_error);
+    if (status_error || !std::filesystem::is_directory(status)) {
+        const auto reason = status_error ? status_error : std::make_error_code(std::errc::not_a_directory);
+        error = folder + ": " + reason.message();
+        return {};
+    }
     std::vector<std::uint8_t> rom(static_cast<std::size_t>(rom_chips) * rom_chip_size, 0xFF);
     for (int chip = 0; chip < rom_chips; ++chip) {
         const std::string name = folder + "/chip" + (chip < 10 ? "0" : "") + std::to_string(chip) + ".bin";
-        std::ifstream probe(name, std::ios::binary);
-        if (!probe) {
+        if (!QFileInfo::exists(QString::fromStdString(name))) {
             continue;
         }
-        const auto bytes = read_file(name, error);
-        if (!bytes) {
+        const image::LoadedFile file = image::load_file(QString::fromStdString(name), rom_chip_size);
+        if (!file.ok()) {
+            error = name + ": " + file.reason.toStdString();
             return {};
         }
-        if (bytes->size() != static_cast<std::size_t>(rom_chip_size)) {
-            error = name + ": " + std::to_string(bytes->size()) + " bytes, a chip has 8192";
+        if (file.bytes.size() != rom_chip_size) {
+            error = name + ": " + std::to_string(file.bytes.size()) + " bytes, a chip has 8192";
             return {};
         }
-        std::copy(
-            bytes->begin(), bytes->end(), rom.begin() + static_cast<std::ptrdiff_t>(chip) * rom_chip_size);
+        std::copy(file.bytes.begin(), file.bytes.end(),
+            rom.begin() + static_cast<std::ptrdiff_t>(chip) * rom_chip_size);
     }
     return rom;
 }
@@ -182,25 +180,17 @@ std::vector<std::uint8_t> load_rom_folder(const std::string &folder, std::string
 // The tool's own reader, with all its checks: the board plays only what the tool could have saved.
 std::optional<ImageContents> load_image_file(const std::string &path, std::string &error)
 {
-    const auto file = read_file(path, error);
-    if (!file) {
-        return std::nullopt;
-    }
-    image::DecodedImage decoded = image::decode_image(*file);
-    if (decoded.error) {
-        error = path + ": " + image::describe(*decoded.error).toStdString();
+    image::LoadedImage file = image::load_image(QString::fromStdString(path));
+    if (!file.ok()) {
+        error = path + ": " + file.reason.toStdString();
         return std::nullopt;
     }
     ImageContents image;
-    image.config_index = decoded.contents.header[0];
-    if (image.config_index >= device::config_count) {
-        error = path + ": configuration index " + std::to_string(image.config_index) + " out of range";
-        return std::nullopt;
-    }
+    image.config_index = file.contents.header[0];
     for (int k = 0; k < setpoint_count; ++k) {
-        image.setpoints[static_cast<std::size_t>(k)] = decoded.contents.setpoint_word(k);
+        image.setpoints[static_cast<std::size_t>(k)] = file.contents.setpoint_word(k);
     }
-    image.rom = std::move(decoded.contents.rom);
+    image.rom = std::move(file.contents.rom);
     return image;
 }
 

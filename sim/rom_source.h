@@ -20,8 +20,8 @@ std::vector<std::uint8_t> synthetic_rom();
 BoardContents synthetic_contents(int config_index);
 
 // chip00.bin .. chip15.bin, each exactly 8192 bytes; a chip without a file
-// stays erased (0xFF). Empty result and `error` set when a file is unreadable
-// or has another size.
+// stays erased (0xFF). Empty result and `error` set when the folder is missing,
+// or a chip's file is unreadable, not a regular file, or of another size.
 std::vector<std::uint8_t> load_rom_folder(const std::string &folder, std::string &error);
 
 // What a full image file holds (its first half; the second is a copy).

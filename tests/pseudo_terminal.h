@@ -21,6 +21,8 @@ public:
             return;
         slave_path_ = QString::fromLocal8Bit(::ptsname(master_));
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        // A program the test starts must not hold the board's end open: closing it is a hang-up.
+        ::fcntl(master_, F_SETFD, FD_CLOEXEC);
         // Raw from the start, so nothing the test writes before the tool
         // opens the port is echoed or held back as a line.
         termios raw{};

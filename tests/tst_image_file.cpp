@@ -1,5 +1,6 @@
 #include "tst_image_fixtures.h"
 
+#include "device/mem_config.h"
 #include "image/image_file.h"
 #include "image/image_reader.h"
 
@@ -43,6 +44,30 @@ QByteArray one_record(
     image::Bytes stream;
     image::write_record(type, address, length, span_of(data), stream);
     return bytes_of(stream);
+}
+
+using HeaderWords = std::array<std::uint16_t, device::header_words>;
+
+// The header block as a save of configuration index `index` writes it.
+HeaderWords saved_header(int index)
+{
+    HeaderWords words{};
+    words[0] = static_cast<std::uint16_t>(index);
+    words[16] = image::header_word16;
+    words[255] = image::header_sum(words);
+    return words;
+}
+
+// The file with `words` as its header block in both halves, whatever they hold.
+QByteArray with_header(const QByteArray &file, const HeaderWords &words)
+{
+    QByteArray block(int(image::header_bytes), '\0');
+    for (int k = 0; k < device::header_words; ++k) {
+        block[2 * k] = static_cast<char>(words[k]);
+        block[2 * k + 1] = static_cast<char>(words[k] >> 8);
+    }
+    const QByteArray record = one_record(image::rec_data, 0, 512, block);
+    return replace_record(replace_record(file, 3, record), 778, record);
 }
 
 void compare_with_store(const image::ImageContents &contents, const device::DeviceStore &store)
@@ -254,11 +279,22 @@ void tst_image_file::decoder_reports_damage_data()
         << replace_record(fresh, 7, one_record(4, 0x3FA00, 512)) << 7 << at(7) << "out of order";
     QTest::newRow("bytes after the end") << fresh + '\0' << 1552 << 24275ll << "1 bytes after the end record";
 
-    QByteArray header(512, '\0');
-    header[32] = 10;
-    header[510] = 11; // should be 10
-    QTest::newRow("header word 255") << replace_record(fresh, 3, one_record(3, 0, 512, header)) << 3 << at(3)
-                                     << "header word 255 is 13";
+    HeaderWords sum_off = saved_header(0);
+    sum_off[255] = 11;
+    QTest::newRow("header word 255") << with_header(fresh, sum_off) << 3 << at(3) << "header word 255 is 13";
+    const auto spoilt = [&](int k, std::uint16_t value) {
+        HeaderWords words = saved_header(0);
+        words[k] = value;
+        words[255] = image::header_sum(words);
+        return with_header(fresh, words);
+    };
+    QTest::newRow("configuration index 22")
+        << spoilt(0, 22) << 3 << at(3) << "header word 0 is 26 (octal): configuration index 22 out of range";
+    QTest::newRow("header word 16 not 10")
+        << spoilt(16, 11) << 3 << at(3) << "header word 16 is 13 (octal), always 12";
+    QTest::newRow("header word 1 not 0")
+        << spoilt(1, 0177777) << 3 << at(3) << "header word 1 is 177777 (octal), always 0";
+    QTest::newRow("header word 254 not 0") << spoilt(254, 1) << 3 << at(3) << "header word 254 is 1 (octal)";
 
     // Chip 5, byte 100 differs in half 1: ROM piece 80, whose data record is number 776 + 6 + 3 * 80 + 2.
     const auto half0 = std::make_unique<device::DeviceStore>();
@@ -346,6 +382,23 @@ void tst_image_file::decoder_survives_random_mutation()
         }
     }
     QVERIFY(rejected > rounds * 9 / 10);
+
+    // One header word the format fixes, wrong, with word 255 summed again unless it is the one:
+    // the checker names that very word, at the header's data record in half 0.
+    for (int round = 0; round < 400; ++round) {
+        HeaderWords words = saved_header(rng.bounded(device::config_count));
+        const int k = rng.bounded(device::header_words);
+        const std::uint16_t right = words[k];
+        while (words[k] == right || (k == 0 && words[k] < device::config_count))
+            words[k] = static_cast<std::uint16_t>(rng.bounded(2) ? rng.bounded(32) : rng.bounded(0x10000));
+        if (k != 255)
+            words[255] = image::header_sum(words);
+        const auto decoded = image::decode_image(span_of(with_header(bases[0], words)));
+        QVERIFY(decoded.error);
+        QCOMPARE(decoded.error->record, 3);
+        QVERIFY2(decoded.error->what.startsWith(QStringLiteral("header word %1 is ").arg(k)),
+            qPrintable(decoded.error->what));
+    }
 
     // Single records of pure noise with a correct CRC: the group walker sees everything.
     image::Record record;

@@ -1,3 +1,4 @@
+#include "program_run.h"
 #include "tst_image_fixtures.h"
 
 #include "image/file_save.h"
@@ -9,32 +10,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using fixtures::bytes_of;
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run run(const QString &program, const QStringList &args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-        QString::fromUtf8(process.readAllStandardError())};
-}
+using Run = ProgramRun;
 
 Run tool(const QStringList &args)
 {
-    return run(QStringLiteral(VELESTRA_BUILD_DIR "/velestra-image"), args);
+    return run_program(QStringLiteral(VELESTRA_BUILD_DIR "/velestra-image"), args);
 }
 
 QByteArray read_all(const QString &path)
@@ -60,8 +46,9 @@ private slots:
     void export_is_read_by_srecord();
     void damaged_input_data();
     void damaged_input();
-    void wrong_usage_data();
-    void wrong_usage();
+    void export_to_standard_output();
+    void manners_data();
+    void manners();
 
 private:
     QTemporaryDir dir_;
@@ -139,13 +126,14 @@ void tst_image_tool::export_is_read_by_srecord()
     QCOMPARE(r.code, 0);
 
     const QString back = dir_.filePath(QStringLiteral("back") + option + QStringLiteral(".bin"));
-    const Run cat = run(srec_cat, {exported, format, QStringLiteral("-o"), back, QStringLiteral("-binary")});
+    const Run cat
+        = run_program(srec_cat, {exported, format, QStringLiteral("-o"), back, QStringLiteral("-binary")});
     QVERIFY2(cat.code == 0, qPrintable(cat.err));
     QCOMPARE(read_all(back), bytes_of(store_->rom_image));
 
     const QString rom = dir_.filePath(QStringLiteral("rom.bin"));
     write_bytes(rom, bytes_of(store_->rom_image));
-    const Run cmp = run(srec_cmp, {exported, format, rom, QStringLiteral("-binary")});
+    const Run cmp = run_program(srec_cmp, {exported, format, rom, QStringLiteral("-binary")});
     QVERIFY2(cmp.code == 0, qPrintable(cmp.out + cmp.err));
 }
 
@@ -186,24 +174,65 @@ void tst_image_tool::damaged_input()
     QVERIFY(!QFileInfo::exists(dir_.filePath(QStringLiteral("never.srec"))));
 }
 
-void tst_image_tool::wrong_usage_data()
+// "-" is standard output: the records alone, the same as in a file; the report goes to stderr.
+void tst_image_tool::export_to_standard_output()
+{
+    const QString file = dir_.filePath(QStringLiteral("rom.srec"));
+    QCOMPARE(tool({QStringLiteral("export"), image_, QStringLiteral("--srec"), file}).code, 0);
+    const Run r = tool({QStringLiteral("export"), image_, QStringLiteral("--srec"), QStringLiteral("-")});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.toLatin1(), read_all(file));
+    QVERIFY2(r.err.contains(QStringLiteral("every record checks out")), qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("-")));
+}
+
+// Bad command lines and bad files: the exit code, and a word of what the tool says. Only a fault
+// of the command line brings the hint to --help; none prints the whole usage.
+void tst_image_tool::manners_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
-    QTest::newRow("nothing") << QStringList() << 2;
-    QTest::newRow("unknown command") << QStringList{"verify", "x.bin"} << 2;
-    QTest::newRow("export without a format") << QStringList{"export", "x.bin", "out"} << 2;
-    QTest::newRow("missing file") << QStringList{"info", "/nonexistent/x.bin"} << 1;
-    QTest::newRow("a folder") << QStringList{"info", "/tmp"} << 1;
+    QTest::addColumn<QString>("says");
+    const QString fifo = dir_.filePath(QStringLiteral("fifo"));
+    QVERIFY(QFileInfo::exists(fifo) || ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const QString big = dir_.filePath(QStringLiteral("big.bin"));
+    QFile sparse(big);
+    QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(9 * 1024 * 1024));
+
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: velestra-image info FILE";
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << "export FILE --srec OUT";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "velestra-image 1.3.1";
+    QTest::newRow("nothing") << QStringList() << 2 << "no command";
+    QTest::newRow("unknown command") << QStringList{"verify", "x.bin"} << 2 << "unknown command 'verify'";
+    QTest::newRow("unknown option") << QStringList{"info", "x.bin", "--fast"} << 2 << "'fast'";
+    QTest::newRow("missing value") << QStringList{"export", "x.bin", "--srec"} << 2 << "'--srec'";
+    QTest::newRow("export without a format") << QStringList{"export", "x.bin", "out"} << 2 << "export takes";
+    QTest::newRow("both formats") << QStringList{"export", "x.bin", "--srec", "a", "--ihex", "b"} << 2
+                                  << "export takes";
+    QTest::newRow("a format for info") << QStringList{"info", "x.bin", "--ihex", "a"} << 2 << "info takes";
+    QTest::newRow("extra argument") << QStringList{"info", "a.bin", "b.bin"} << 2 << "info takes";
+    QTest::newRow("missing file") << QStringList{"info", "/nonexistent/x.bin"} << 1
+                                  << "/nonexistent/x.bin: No such file or directory";
+    QTest::newRow("a folder") << QStringList{"info", "/tmp"} << 1 << "/tmp: is a folder";
+    QTest::newRow("/dev/zero") << QStringList{"info", "/dev/zero"} << 1 << "/dev/zero: not a regular file";
+    QTest::newRow("a FIFO") << QStringList{"info", fifo} << 1 << "fifo: not a regular file";
+    QTest::newRow("9 MB") << QStringList{"info", big} << 1 << "big.bin: larger than 8388608 bytes";
+    QTest::newRow("folder under a file") << QStringList{"extract", image_, image_ + "/chips"} << 1
+                                         << "cannot create the folder: Not a directory";
+    QTest::newRow("export into no folder") << QStringList{"export", image_, "--ihex", "/nonexistent/rom.hex"}
+                                           << 1 << "No such file or directory";
 }
 
-void tst_image_tool::wrong_usage()
+void tst_image_tool::manners()
 {
     QFETCH(QStringList, args);
     QFETCH(int, code);
+    QFETCH(QString, says);
     const Run r = tool(args);
     QCOMPARE(r.code, code);
-    QVERIFY(!r.err.isEmpty());
+    QVERIFY2((code == 0 ? r.out : r.err).contains(says), qPrintable(r.out + r.err));
+    QCOMPARE(r.err.contains(QStringLiteral("--help")), code == 2);
+    QVERIFY(code == 0 || !r.err.contains(QStringLiteral("Usage:")));
 }
 
 QTEST_GUILESS_MAIN(tst_image_tool)

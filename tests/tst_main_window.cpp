@@ -141,7 +141,9 @@ void tst_main_window::bank_file_item_data()
     QTest::newRow("-f and more") << QStringList{"-f", "x"} << true;
     QTest::newRow("-F") << QStringList{"-F"} << false;
     QTest::newRow("/f") << QStringList{"/f"} << false;
-    QTest::newRow("-f second") << QStringList{"x", "-f"} << false;
+    QTest::newRow("-f second") << QStringList{"x", "-f"} << true;
+    QTest::newRow("-f after another option") << QStringList{"--port", "/dev/ttyS1", "-f"} << true;
+    QTest::newRow("-f as a port") << QStringList{"--port", "-f"} << false;
 }
 
 void tst_main_window::bank_file_item()

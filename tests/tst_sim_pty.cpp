@@ -129,6 +129,45 @@ private slots:
         }
     }
 
+    void fast_host_is_held_back_data()
+    {
+        QTest::addColumn<bool>("paced");
+        QTest::newRow("paced") << true;
+        QTest::newRow("unpaced") << false;
+    }
+
+    // A host that writes faster than the line carries is held back by the line's own buffer, as
+    // by a real line: the board takes its bytes only as fast as its console does, so a flood
+    // cannot grow its memory. Without that, a second of writing got tens of megabytes in.
+    void fast_host_is_held_back()
+    {
+        QFETCH(bool, paced);
+        sim::SimHost host;
+        sim::BoardOptions options = unpaced(config_1);
+        options.paced = paced;
+        const std::string path = host.start(options);
+        QVERIFY2(!path.empty(), host.error().c_str());
+        const int fd = open_port(path);
+        QVERIFY(fd >= 0);
+
+        const std::string flood(4096, '1');
+        std::size_t taken = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < until) {
+            const ssize_t n = ::write(fd, flood.data(), flood.size());
+            if (n > 0) {
+                taken += static_cast<std::size_t>(n);
+            } else {
+                pollfd p{fd, POLLOUT, 0};
+                ::poll(&p, 1, 10);
+            }
+        }
+        QVERIFY2(taken < (1u << 20), std::to_string(taken).c_str());
+        ::close(fd);
+        host.stop();
+        QVERIFY2(host.error().empty(), host.error().c_str());
+    }
+
     void stop_without_start()
     {
         sim::SimHost host;

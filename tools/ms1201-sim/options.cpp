@@ -24,6 +24,11 @@ is printed) or on a serial line, for the tool to talk to.
   --drop F             fault: lose a fraction F of program output bytes
   --seed N             seed of the fault choices (default 1)
   -h, --help           this text
+  --version            the version
+
+Exit status: 0 stopped by SIGINT or SIGTERM; 1 the pseudo-terminal, the link or
+the line failed (a hang-up of --device included); 2 a bad option, or a ROM
+source that cannot be read.
 )";
 
 namespace {
@@ -65,10 +70,7 @@ std::optional<SimCommand> parse_command(const std::vector<std::string> &args, st
 {
     SimCommand command;
     sim::BoardOptions &board = command.board;
-    long long config = 0; // 0: not given
-    std::string rom_dir;
-    std::string image;
-    std::optional<std::array<std::uint16_t, sim::setpoint_count>> setpoints;
+    long long config = 0;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
@@ -80,7 +82,7 @@ std::optional<SimCommand> parse_command(const std::vector<std::string> &args, st
         // An option with a value: the value is consumed; a bad one ends the parse.
         const auto needs = [&](bool valid) {
             if (!has_value || !valid) {
-                error = "bad or missing value for " + arg;
+                error = has_value ? "bad value '" + value + "' for " + arg : "missing value for " + arg;
                 return false;
             }
             ++i;
@@ -88,9 +90,11 @@ std::optional<SimCommand> parse_command(const std::vector<std::string> &args, st
         };
         if (arg == "-h" || arg == "--help") {
             command.help = true;
+        } else if (arg == "--version") {
+            command.version = true;
         } else if (arg == "--synthetic") {
-            rom_dir.clear();
-            image.clear();
+            command.rom_dir.clear();
+            command.image.clear();
         } else if (arg == "--unpaced") {
             board.paced = false;
         } else if (arg == "--link") {
@@ -101,16 +105,17 @@ std::optional<SimCommand> parse_command(const std::vector<std::string> &args, st
             command.device = value;
         } else if (arg == "--config") {
             ok = needs(to_int(value, config) && config >= 1 && config <= device::config_count);
+            command.config = static_cast<int>(config);
         } else if (arg == "--rom-dir") {
             ok = needs(!value.empty());
-            rom_dir = value;
+            command.rom_dir = value;
         } else if (arg == "--image") {
             ok = needs(!value.empty());
-            image = value;
+            command.image = value;
         } else if (arg == "--setpoints") {
             std::array<std::uint16_t, sim::setpoint_count> words{};
             ok = needs(parse_setpoints(value, words));
-            setpoints = words;
+            command.setpoints = words;
         } else if (arg == "--dialect") {
             ok = needs(value == "055" || value == "279" || value == "lsi11");
             board.dialect = value == "055" ? sim::Dialect::Rom055
@@ -136,33 +141,35 @@ std::optional<SimCommand> parse_command(const std::vector<std::string> &args, st
             return std::nullopt;
         }
     }
-    if (command.help) {
-        return command;
-    }
+    return command;
+}
 
-    int config_index = config > 0 ? static_cast<int>(config - 1) : 0;
-    if (!image.empty()) {
-        const auto contents = sim::load_image_file(image, error);
-        if (!contents) {
-            return std::nullopt;
+bool load_contents(SimCommand &command, std::string &error)
+{
+    sim::BoardContents &contents = command.board.contents;
+    int config_index = command.config > 0 ? command.config - 1 : 0;
+    if (!command.image.empty()) {
+        const auto image = sim::load_image_file(command.image, error);
+        if (!image) {
+            return false;
         }
-        board.contents.rom = contents->rom;
-        board.contents.setpoints = contents->setpoints;
-        if (config == 0) {
-            config_index = contents->config_index;
+        contents.rom = image->rom;
+        contents.setpoints = image->setpoints;
+        if (command.config == 0) {
+            config_index = image->config_index;
         }
-    } else if (!rom_dir.empty()) {
-        board.contents.rom = sim::load_rom_folder(rom_dir, error);
-        if (board.contents.rom.empty()) {
-            return std::nullopt;
+    } else if (!command.rom_dir.empty()) {
+        contents.rom = sim::load_rom_folder(command.rom_dir, error);
+        if (contents.rom.empty()) {
+            return false;
         }
     } else {
-        board.contents = sim::synthetic_contents(config_index);
+        contents = sim::synthetic_contents(config_index);
     }
-    if (setpoints) {
-        board.contents.setpoints = *setpoints;
+    if (command.setpoints) {
+        contents.setpoints = *command.setpoints;
     }
     const auto &record = device::mem_config()[static_cast<std::size_t>(config_index)];
-    std::copy(record.begin(), record.end(), board.contents.config.begin());
-    return command;
+    std::copy(record.begin(), record.end(), contents.config.begin());
+    return true;
 }

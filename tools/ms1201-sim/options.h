@@ -11,10 +11,19 @@ struct SimCommand {
     sim::BoardOptions board;
     std::string link; // --link: a symlink to the pseudo-terminal
     std::string device; // --device: a real serial line instead
+    int config = 0; // --config N, 1..22; 0: not given
+    std::string rom_dir; // --rom-dir
+    std::string image; // --image
+    std::optional<std::array<std::uint16_t, sim::setpoint_count>> setpoints; // --setpoints
     bool help = false;
+    bool version = false;
 };
 
 extern const char *const usage_text;
 
-// Everything, ROM contents included; nothing and `error` set on a bad option or file.
+// The options as given; nothing and `error` set on an unknown option or a bad or missing value.
 std::optional<SimCommand> parse_command(const std::vector<std::string> &args, std::string &error);
+
+// Fills command.board.contents from the ROM source, the configuration and the setpoints given.
+// False and `error` set when a file or folder named cannot be used.
+bool load_contents(SimCommand &command, std::string &error);

@@ -1,0 +1,23 @@
+// The simulated board in the tool's process where there are no pseudo-terminals (CMake builds
+// this instead of line_host.cpp and sim_host.cpp off Unix): it cannot be put behind a port, and
+// start() says so. The window then runs without it.
+#include "sim/line_host.h"
+#include "sim/sim_host.h"
+
+namespace sim {
+
+Pty::~Pty() = default;
+
+SimHost::SimHost() = default;
+
+SimHost::~SimHost() = default;
+
+std::string SimHost::start(const BoardOptions &)
+{
+    error_ = "the simulated board needs pseudo-terminals, which this system does not have";
+    return {};
+}
+
+void SimHost::stop() { }
+
+} // namespace sim
