@@ -1,5 +1,7 @@
 #include "serial/comport.h"
 
+#include "serial/low_latency.h"
+
 #include <QDeadlineTimer>
 #include <QSerialPortInfo>
 
@@ -55,11 +57,16 @@ ComPort::ComPort()
 {
     QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
         [this](QSerialPort::SerialPortError error) { on_error(error); });
+    QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] {
+        if (on_ready_read_)
+            on_ready_read_();
+    });
 }
 
 bool ComPort::open(const QString &name, int speed)
 {
     lost_ = false;
+    low_latency_ = false;
     error_.clear();
     port_.setPortName(name);
     if (!port_.open(QIODevice::ReadWrite)) {
@@ -77,6 +84,7 @@ bool ComPort::open(const QString &name, int speed)
     // fail, and that is no reason to refuse the port.
     port_.setRequestToSend(false);
     port_.setDataTerminalReady(true);
+    low_latency_ = request_low_latency(port_.handle());
     port_.clearError();
     return true;
 }
@@ -124,7 +132,7 @@ void ComPort::write_byte(std::uint8_t byte)
     const char c = static_cast<char>(byte);
     port_.write(&c, 1);
     // Hand the byte to the driver now, not at the next turn of the event loop:
-    // the typing pace of the scripts is one byte per tick.
+    // the pace of the scripts is measured from the moment a keystroke is written.
     port_.flush();
 }
 
