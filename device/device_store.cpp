@@ -7,6 +7,8 @@ void DeviceStore::reset_rom_state()
     rom_image.fill(0xFF);
     rom_checksum.fill(0xFFFF);
     rom_loaded.fill(0);
+    rom_check.fill(Check::unchecked);
+    rom_board_sum.fill(0xFFFF);
 }
 
 std::span<std::uint8_t, chip_size> DeviceStore::chip(int c)
