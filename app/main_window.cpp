@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/poll_driver.h"
 #include "app/port_lamp.h"
 #include "app/status_bar.h"
 #include "app/terminal_scaling.h"
@@ -15,15 +16,18 @@
 #include "sim/sim_host.h"
 #include "terminal/key_table.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 
 namespace app {
@@ -37,9 +41,10 @@ constexpr int tool_side_width = 488;
 constexpr int tool_bar_height = 41;
 constexpr int port_bar_height = 41;
 constexpr int port_speed = 9600;
-constexpr int poll_interval_ms = 50;
 // How long the board's chatter from before the open is waited for and dropped.
 constexpr int settle_ms = 10;
+// The setting "Быстрое чтение с проверкой", on unless the operator turned it off.
+constexpr QLatin1String verified_reads_key("transfer/verified_reads");
 
 QFont font_px(const QString &family, int pixels, bool bold = false, bool italic = false)
 {
@@ -62,6 +67,7 @@ QFrame *bordered_panel(QWidget *parent)
 
 MainWindow::MainWindow(const QStringList &arguments, PortLister lister)
     : options_(parse_command_line(arguments))
+    , settings_(QStringLiteral("velestra"), QStringLiteral("velestra"))
     , save_prompts_(&dialog_prompts_)
 {
     setObjectName(QStringLiteral("main_window"));
@@ -80,6 +86,10 @@ MainWindow::MainWindow(const QStringList &arguments, PortLister lister)
     build_layout();
     transfer_view_ = std::make_unique<WindowTransferView>(*this);
     engine_ = std::make_unique<odt::TransferEngine>(port_, *transfer_view_, store_);
+    poll_driver_ = new PollDriver(port_, *engine_, this);
+    verified_read_action_->setChecked(settings_.value(verified_reads_key, true).toBool());
+    engine_->set_verified(verified_read_action_->isChecked());
+    connect(verified_read_action_, &QAction::toggled, this, &MainWindow::set_verified_reads);
     connect_operations();
     start_up(lister);
     qApp->installEventFilter(this);
@@ -106,12 +116,6 @@ void MainWindow::build_layout()
     build_tool_pages();
     build_terminal_area();
 
-    poll_timer_ = new QTimer(this);
-    // The typing pace of the command scripts is one byte per tick.
-    poll_timer_->setTimerType(Qt::PreciseTimer);
-    poll_timer_->setInterval(poll_interval_ms);
-    connect(poll_timer_, &QTimer::timeout, this, &MainWindow::poll_port);
-
     QResizeEvent initial(size(), size());
     resizeEvent(&initial);
 }
@@ -124,6 +128,7 @@ void MainWindow::build_tool_pages()
     save_image_button_->setGeometry(3, 4, 35, 33);
     save_image_button_->setIcon(image::floppy_icon());
     save_image_button_->setIconSize(QSize(24, 24));
+    build_settings_menu();
 
     tool_tabs_ = new QTabWidget(tool_side_);
     mem_map_view_ = new device::MemMapView(store_);
@@ -131,6 +136,19 @@ void MainWindow::build_tool_pages()
     tool_tabs_->addTab(mem_map_view_, QStringLiteral("Математическое обеспечение"));
     tool_tabs_->addTab(setpoint_view_, QStringLiteral("Блок уставок"));
     tool_tabs_->setCurrentIndex(0);
+}
+
+void MainWindow::build_settings_menu()
+{
+    settings_button_ = new QToolButton(tool_bar_);
+    settings_button_->setText(QStringLiteral("Настройки"));
+    settings_button_->setAutoRaise(true);
+    settings_button_->setPopupMode(QToolButton::InstantPopup);
+    settings_button_->setGeometry(41, 4, 80, 33);
+    auto *menu = new QMenu(settings_button_);
+    verified_read_action_ = menu->addAction(QStringLiteral("Быстрое чтение с проверкой"));
+    verified_read_action_->setCheckable(true);
+    settings_button_->setMenu(menu);
 }
 
 void MainWindow::build_terminal_area()
@@ -225,21 +243,58 @@ void MainWindow::start_up(const PortLister &lister)
     terminal_view_->setFocus(Qt::OtherFocusReason);
 }
 
+// An operation changes what the engine waits for: the driver hears of it.
 void MainWindow::connect_operations()
 {
     odt::TransferEngine &engine = *engine_;
-    connect(mem_map_view_, &device::MemMapView::read_bank_requested, this,
-        [&engine](int tag) { engine.start_bank_read(tag); });
-    connect(mem_map_view_, &device::MemMapView::board_checksum_requested, this,
-        [&engine](int tag) { engine.start_board_checksum(tag); });
+    PollDriver &driver = *poll_driver_;
+    connect(mem_map_view_, &device::MemMapView::read_bank_requested, this, [&engine, &driver](int tag) {
+        engine.start_bank_read(tag);
+        driver.wake();
+    });
+    connect(mem_map_view_, &device::MemMapView::board_checksum_requested, this, [&engine, &driver](int tag) {
+        engine.start_board_checksum(tag);
+        driver.wake();
+    });
     connect(mem_map_view_, &device::MemMapView::save_bank_requested, this, &MainWindow::save_bank_file);
-    connect(
-        mem_map_view_, &device::MemMapView::read_all_requested, this, [&engine] { engine.start_read_all(); });
+    connect(mem_map_view_, &device::MemMapView::read_all_requested, this, &MainWindow::read_all);
     connect(
         mem_map_view_, &device::MemMapView::configuration_selected, this, &MainWindow::select_configuration);
     connect(setpoint_view_, &device::SetpointView::setpoint_read_requested, this,
-        [&engine](device::SetpointHalf half) { engine.start_setpoint_read(half); });
+        [&engine, &driver](device::SetpointHalf half) {
+            engine.start_setpoint_read(half);
+            driver.wake();
+        });
     connect(save_image_button_, &QToolButton::clicked, this, &MainWindow::save_full_image);
+}
+
+// After a run that left some chips unverified, the operator may read only those.
+void MainWindow::read_all()
+{
+    bool only_unverified = false;
+    if (engine_->verified() && engine_->partly_verified()) {
+        QMessageBox question(QMessageBox::Question, QStringLiteral("Считать матобеспечение"),
+            QStringLiteral("Часть микросхем уже проверена. Считать только непроверенные?"),
+            QMessageBox::NoButton, this);
+        QPushButton *unverified
+            = question.addButton(QStringLiteral("Только непроверенные"), QMessageBox::YesRole);
+        QPushButton *all = question.addButton(QStringLiteral("Все"), QMessageBox::NoRole);
+        question.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+        question.setDefaultButton(unverified);
+        question.exec();
+        if (question.clickedButton() != unverified && question.clickedButton() != all)
+            return;
+        only_unverified = question.clickedButton() == unverified;
+    }
+    engine_->start_read_all(only_unverified);
+    poll_driver_->wake();
+}
+
+// Takes effect with the next operation; a read under way goes on as it began.
+void MainWindow::set_verified_reads(bool on)
+{
+    engine_->set_verified(on);
+    settings_.setValue(verified_reads_key, on);
 }
 
 void MainWindow::save_full_image()
@@ -267,7 +322,7 @@ void MainWindow::open_selected_port()
     if (port_.is_open()) {
         // Nothing asynchronous is ever started on the port: there is nothing
         // to cancel before closing it.
-        poll_timer_->stop();
+        poll_driver_->stop();
         port_.close();
         status_bar_->clear();
         port_lamp_->set_fill(lamp_off);
@@ -287,7 +342,7 @@ void MainWindow::open_selected_port()
         return;
     }
     port_.discard_pending(settle_ms);
-    poll_timer_->start();
+    poll_driver_->start();
     status_bar_->set_text(0, QStringLiteral("Порт открыт"));
     port_lamp_->set_fill(lamp_on);
 }
@@ -302,7 +357,7 @@ void MainWindow::port_lost(const QString &reason)
 void MainWindow::shut_down()
 {
     if (port_.is_open()) {
-        poll_timer_->stop();
+        poll_driver_->stop();
         port_.close();
     }
     // The simulated board goes with the window it stood in for; the port is closed first, so the
@@ -335,7 +390,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::poll_port()
 {
     // The engine routes the board's bytes (screen, nowhere, store) and types the next one.
-    engine_->tick();
+    poll_driver_->poll();
 }
 
 void MainWindow::put_to_screen(const std::uint8_t *bytes, int count)

@@ -1,8 +1,11 @@
 // The program's one window: the terminal area (bezel, screen, lamp, port
 // chooser) on the left, the tool pages on the right, the status bar at the
 // bottom. It owns the port, the device store, the transfer engine and the
-// save dialogs, and the 50 ms poll timer that drives all traffic with the
-// board; the logic it calls lives in the core library.
+// save dialogs, and the poll driver that ticks the engine as the board's bytes
+// come and its keystrokes fall due; the logic it calls lives in the core
+// library. The tool bar holds the full-image save and the settings menu, whose
+// one setting (verified reads, on unless the operator turned it off) is kept
+// with QSettings.
 //
 // The tab pages are the memory map (with the cell menu) and the setpoint view.
 // Their buttons and menu items start the engine's read operations and the
@@ -16,18 +19,19 @@
 #include "serial/comport.h"
 #include "terminal/screen.h"
 
+#include <QSettings>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+class QAction;
 class QComboBox;
 class QFrame;
 class QKeyEvent;
 class QLabel;
 class QTabWidget;
-class QTimer;
 class QToolButton;
 
 namespace device {
@@ -45,6 +49,7 @@ class SimHost;
 
 namespace app {
 
+class PollDriver;
 class PortLamp;
 class StatusBar;
 class TerminalView;
@@ -84,6 +89,9 @@ public:
     StatusBar *status_bar() const { return status_bar_; }
     QFrame *tool_side() const { return tool_side_; }
     QToolButton *save_image_button() const { return save_image_button_; }
+    QToolButton *settings_button() const { return settings_button_; }
+    // "Быстрое чтение с проверкой": verified reads, echo-paced; checking it sets them.
+    QAction *verified_read_action() const { return verified_read_action_; }
     QTabWidget *tool_tabs() const { return tool_tabs_; }
     device::MemMapView *mem_map_view() const { return mem_map_view_; }
     device::SetpointView *setpoint_view() const { return setpoint_view_; }
@@ -93,11 +101,13 @@ public:
     PortLamp *port_lamp() const { return port_lamp_; }
     QFrame *port_bar() const { return port_bar_; }
     QComboBox *port_chooser() const { return port_chooser_; }
-    QTimer *poll_timer() const { return poll_timer_; }
+    PollDriver &poll_driver() const { return *poll_driver_; }
 
 public slots:
     void open_selected_port();
     void poll_port();
+    void read_all();
+    void set_verified_reads(bool on);
     void scale_terminal_area();
     void select_configuration(int index);
     void save_full_image();
@@ -113,6 +123,7 @@ private:
     void build_layout();
     void build_terminal_area();
     void build_tool_pages();
+    void build_settings_menu();
     void connect_operations();
     void start_up(const PortLister &lister);
     void shut_down();
@@ -121,6 +132,7 @@ private:
     QString start_sim_board();
 
     CommandLine options_;
+    QSettings settings_;
     terminal::Screen screen_;
     serial::ComPort port_;
     device::DeviceStore store_;
@@ -128,6 +140,7 @@ private:
     image::SavePrompts *save_prompts_;
     std::unique_ptr<WindowTransferView> transfer_view_;
     std::unique_ptr<odt::TransferEngine> engine_;
+    PollDriver *poll_driver_ = nullptr;
     // The simulated board of "--sim", stopped when the window closes.
     std::unique_ptr<sim::SimHost> sim_host_;
     bool centred_ = false;
@@ -136,6 +149,8 @@ private:
     QFrame *tool_side_ = nullptr;
     QFrame *tool_bar_ = nullptr;
     QToolButton *save_image_button_ = nullptr;
+    QToolButton *settings_button_ = nullptr;
+    QAction *verified_read_action_ = nullptr;
     QTabWidget *tool_tabs_ = nullptr;
     device::MemMapView *mem_map_view_ = nullptr;
     device::SetpointView *setpoint_view_ = nullptr;
@@ -147,7 +162,6 @@ private:
     QFrame *port_bar_ = nullptr;
     QLabel *port_label_ = nullptr;
     QComboBox *port_chooser_ = nullptr;
-    QTimer *poll_timer_ = nullptr;
 };
 
 } // namespace app

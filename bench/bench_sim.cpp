@@ -80,6 +80,8 @@ RunResult read_all(odt::TransferEngine &engine, const std::function<bool()> &wai
     RunResult result;
     engine.start_read_all();
     bool answer_due = false;
+    // The spec's ticks, taken as fast as the board answers: 50 ms apart for the engine.
+    odt::TransferTime clock{};
     const auto tick = [&] {
         if ((answer_due || engine.receive() != Receive::terminal) && !wait_answer()) {
             result.answered = false;
@@ -89,7 +91,8 @@ RunResult read_all(odt::TransferEngine &engine, const std::function<bool()> &wai
         const bool marker_wait
             = engine.send_step() == SendStep::idle && engine.receive() == Receive::awaiting_marker;
         const bool capturing = engine.receive() == Receive::capturing;
-        engine.tick();
+        clock += odt::poll_interval;
+        engine.tick(clock);
         ++result.ticks;
         result.capture_ticks += capturing ? 1 : 0;
         result.marker_ticks += marker_wait ? 1 : 0;
@@ -178,7 +181,7 @@ void BM_ReadAllConfig13ThroughPty(benchmark::State &state)
     engine.select_configuration(config_index);
     // Whatever the board said on switching on is out of the way first.
     while (port.wait_for_bytes(1, 20))
-        engine.tick();
+        engine.tick(odt::TransferTime{});
     measure(state, engine, store, view, [&port] { return port.wait_for_bytes(1, answer_ms); });
     port.close();
 }

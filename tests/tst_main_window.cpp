@@ -1,19 +1,24 @@
 #include "app/main_window.h"
+#include "app/poll_driver.h"
 #include "app/port_lamp.h"
 #include "app/status_bar.h"
 #include "app/terminal_scaling.h"
 #include "app/terminal_view.h"
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
+#include "odt/transfer_engine.h"
 #include "serial/comport.h"
 
 #include "pseudo_terminal.h"
+#include "window_fixtures.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -55,7 +60,10 @@ QString screen_line(const app::MainWindow &window, int index)
 
 class tst_main_window : public QObject {
     Q_OBJECT
+    QTemporaryDir settings_;
+
 private slots:
+    void initTestCase() { window_fixtures::keep_settings_in(settings_); }
     void layout_at_start();
     void no_port();
     void a_port_that_fails_to_open();
@@ -69,6 +77,7 @@ private slots:
     void key_press_takes_focus_and_drops_selection();
     void changing_port_clears_screen_and_status();
     void a_vanished_port_does_not_stop_the_window();
+    void verified_reads_are_a_kept_setting();
 };
 
 void tst_main_window::layout_at_start()
@@ -86,8 +95,8 @@ void tst_main_window::layout_at_start()
     QCOMPARE(window.tool_tabs()->currentIndex(), 0);
     QCOMPARE(window.tool_tabs()->tabText(0), QStringLiteral("Математическое обеспечение"));
     QCOMPARE(window.tool_tabs()->tabText(1), QStringLiteral("Блок уставок"));
-    QCOMPARE(window.poll_timer()->interval(), 50);
-    QCOMPARE(window.poll_timer()->timerType(), Qt::PreciseTimer);
+    QCOMPARE(window.poll_driver().timer().timerType(), Qt::PreciseTimer);
+    QVERIFY(window.poll_driver().timer().isSingleShot());
     QCOMPARE(window.mem_map_view()->read_bank_action()->text(), QStringLiteral("Считать содержимое банка"));
     QCOMPARE(window.mem_map_view()->board_checksum_action()->text(),
         QStringLiteral("Расчитать контрольную сумму банка в ЧПУ"));
@@ -108,7 +117,7 @@ void tst_main_window::no_port()
     QCOMPARE(window.port_chooser()->count(), 0);
     QCOMPARE(window.status_bar()->text(0), QStringLiteral("Нет доступного порта"));
     QCOMPARE(window.port_lamp()->fill(), app::lamp_off);
-    QVERIFY(!window.poll_timer()->isActive());
+    QVERIFY(!window.poll_driver().running());
     QVERIFY(!window.port().is_open());
     // Keys go nowhere, and nothing breaks.
     press(window, {Qt::Key_A, Qt::NoModifier, 38, "a"});
@@ -121,7 +130,7 @@ void tst_main_window::a_port_that_fails_to_open()
     QCOMPARE(window.status_bar()->text(0), QStringLiteral("Ошибка открытия порта"));
     QVERIFY(!window.status_bar()->panel(0)->toolTip().isEmpty());
     QCOMPARE(window.port_lamp()->fill(), app::lamp_off);
-    QVERIFY(!window.poll_timer()->isActive());
+    QVERIFY(!window.poll_driver().running());
 
     // A port another program holds fails the same way, with its own reason.
     PseudoTerminal board;
@@ -221,7 +230,7 @@ void tst_main_window::board_output_reaches_the_screen()
     app::MainWindow window({"--port", board.slave_path()}, no_system_ports);
     QCOMPARE(window.status_bar()->text(0), QStringLiteral("Порт открыт"));
     QCOMPARE(window.port_lamp()->fill(), app::lamp_on);
-    QVERIFY(window.poll_timer()->isActive());
+    QVERIFY(window.poll_driver().running());
 
     // The board's ODT prompt and an answer, in the board's own characters.
     board.write(bytes_of("0d0a40") + "177560/" + bytes_of("0d0a") + "odt" + bytes_of("e1a4c1"));
@@ -314,20 +323,45 @@ void tst_main_window::changing_port_clears_screen_and_status()
     QCOMPARE(screen_line(window, 15), QString());
     QCOMPARE(window.status_bar()->text(0), QStringLiteral("Ошибка открытия порта"));
     QCOMPARE(window.port_lamp()->fill(), app::lamp_off);
-    QVERIFY(!window.poll_timer()->isActive());
+    QVERIFY(!window.poll_driver().running());
 }
 
 void tst_main_window::a_vanished_port_does_not_stop_the_window()
 {
     auto board = std::make_unique<PseudoTerminal>();
     app::MainWindow window({"--port", board->slave_path()}, no_system_ports);
-    QVERIFY(window.poll_timer()->isActive());
+    QVERIFY(window.poll_driver().running());
     board.reset();
     QTRY_VERIFY(!window.status_bar()->panel(0)->toolTip().isEmpty());
     QCOMPARE(window.status_bar()->text(0), QStringLiteral("Порт открыт"));
     QTest::qWait(120);
     press(window, {Qt::Key_A, Qt::NoModifier, 38, "a"});
     QCOMPARE(screen_line(window, 15), QString());
+}
+
+// "Быстрое чтение с проверкой" in the settings menu: on for a newcomer, and as
+// the operator left it for the next start.
+void tst_main_window::verified_reads_are_a_kept_setting()
+{
+    QSettings(QStringLiteral("velestra"), QStringLiteral("velestra")).clear();
+    {
+        app::MainWindow window({}, no_system_ports);
+        QCOMPARE(window.settings_button()->text(), QStringLiteral("Настройки"));
+        QCOMPARE(
+            window.settings_button()->menu()->actions(), QList<QAction *>{window.verified_read_action()});
+        QCOMPARE(window.verified_read_action()->text(), QStringLiteral("Быстрое чтение с проверкой"));
+        QVERIFY(window.verified_read_action()->isCheckable());
+        QVERIFY(window.verified_read_action()->isChecked());
+        QVERIFY(window.engine().verified());
+        window.verified_read_action()->trigger();
+        QVERIFY(!window.engine().verified());
+    }
+    for (const bool on : {false, true}) {
+        app::MainWindow window({}, no_system_ports);
+        QCOMPARE(window.verified_read_action()->isChecked(), on);
+        QCOMPARE(window.engine().verified(), on);
+        window.verified_read_action()->trigger();
+    }
 }
 
 QTEST_MAIN(tst_main_window)

@@ -4,13 +4,23 @@
 
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
+#include "image/save_actions.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace window_fixtures {
+
+// The window keeps its setting with QSettings: a test's windows keep theirs in
+// `folder`, never in the user's, and start as on a fresh installation.
+inline void keep_settings_in(const QTemporaryDir &folder)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+}
 
 // Picks configuration `index` (0-21) in the map's chooser.
 inline void choose_configuration(const device::MemMapView &map, int index)
@@ -28,5 +38,23 @@ inline void choose_from_cell_menu(
     (map.*item)()->trigger();
     map.cell_menu()->hide();
 }
+
+// The save questions, answered by the test.
+struct AnsweredPrompts : image::SavePrompts {
+    QString file_name;
+    int asked = 0;
+    QStringList failures;
+
+    QString choose_file(QWidget *) override
+    {
+        ++asked;
+        return file_name;
+    }
+    bool confirm_overwrite(QWidget *) override { return true; }
+    void report_failure(QWidget *, const image::FileStatus &status) override
+    {
+        failures.append(status.file_name + ": " + status.reason);
+    }
+};
 
 } // namespace window_fixtures
