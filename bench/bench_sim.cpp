@@ -4,19 +4,17 @@
 // without the timer must take a small fraction of that. A run's ticks are those
 // plus the captures' and the marker waits', less one for each chip after the
 // first: its first key goes out on the tick that ends the chip before.
+#include "bench_fixtures.h"
 #include "device/device_store.h"
 #include "device/mem_map.h"
 #include "odt/odt_scripts.h"
 #include "odt/transfer_engine.h"
-#include "odt/transfer_view.h"
 #include "serial/byte_link.h"
 #include "serial/comport.h"
 #include "sim/board_driver.h"
 #include "sim/rom_source.h"
 #include "sim/sim_host.h"
 #include "tests/tick_fixtures.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -51,18 +49,7 @@ sim::BoardOptions config_13()
     return options;
 }
 
-// The window's part, reduced to the time-out box.
-struct BoxCountingView final : odt::TransferView {
-    int message_boxes = 0;
-
-    void put_to_screen(const std::uint8_t *, int) override { }
-    void set_status_panel(int, const QString &) override { }
-    void set_wait_cursor() override { }
-    void set_default_cursor() override { }
-    void refresh_map() override { }
-    void refresh_setpoints() override { }
-    void message_box(const QString &, const QString &) override { ++message_boxes; }
-};
+using bench_fixtures::BoxCountingView;
 
 struct RunResult {
     int ticks = 0;
@@ -235,12 +222,5 @@ BENCHMARK(BM_ReadAllConfig13InProcess)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // The serial port is a Qt object.
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_fixtures::run_with_qt(argc, argv);
 }

@@ -12,10 +12,10 @@
 // same engine against the board in this thread (tests/virtual_line.h), which
 // takes a second or so and counts what crosses the line.
 #include "app/poll_driver.h"
+#include "bench_fixtures.h"
 #include "device/device_store.h"
 #include "device/mem_map.h"
 #include "odt/transfer_engine.h"
-#include "odt/transfer_view.h"
 #include "serial/byte_link.h"
 #include "serial/comport.h"
 #include "sim/rom_source.h"
@@ -34,18 +34,7 @@ namespace {
 constexpr int config_index = 12; // "13"
 constexpr int one_bank_slot = device::slot_of(3, 0);
 
-// The window's part, reduced to the boxes.
-struct BoxCountingView final : odt::TransferView {
-    int message_boxes = 0;
-
-    void put_to_screen(const std::uint8_t *, int) override { }
-    void set_status_panel(int, const QString &) override { }
-    void set_wait_cursor() override { }
-    void set_default_cursor() override { }
-    void refresh_map() override { }
-    void refresh_setpoints() override { }
-    void message_box(const QString &, const QString &) override { ++message_boxes; }
-};
+using bench_fixtures::BoxCountingView;
 
 // The port, counting what goes each way.
 class CountingLink final : public serial::ByteLink {
@@ -191,12 +180,5 @@ BENCHMARK(BM_VerifiedReadSimulated)->ArgsProduct({{0, 1}, {0, 16}})->Unit(benchm
 
 int main(int argc, char **argv)
 {
-    // The serial port and the poll driver are Qt objects.
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_fixtures::run_with_qt(argc, argv);
 }

@@ -286,26 +286,14 @@ struct Rig {
         return engine.tick(now);
     }
 
-    // Ticks until done() holds; returns the ticks taken, or -1 after limit.
+    // Ticks, or steps, until done() holds; returns how many it took, or -1 after limit.
     int run_until(const std::function<bool()> &done, int limit = 100000)
     {
-        return tick_fixtures::run_until(
-            [this] {
-                tick();
-                return true;
-            },
-            done, limit);
+        return repeat(&Rig::tick, done, limit);
     }
-
-    // Steps until done() holds; returns the steps taken, or -1 after limit.
     int step_until(const std::function<bool()> &done, int limit = 100000)
     {
-        return tick_fixtures::run_until(
-            [this] {
-                step();
-                return true;
-            },
-            done, limit);
+        return repeat(&Rig::step, done, limit);
     }
 
     bool idle() const { return engine.idle(); }
@@ -315,6 +303,17 @@ struct Rig {
     {
         const auto span = store->chip(chip);
         return QByteArray(reinterpret_cast<const char *>(span.data()), static_cast<int>(span.size()));
+    }
+
+private:
+    int repeat(int (Rig::*advance)(), const std::function<bool()> &done, int limit)
+    {
+        return tick_fixtures::run_until(
+            [&] {
+                (this->*advance)();
+                return true;
+            },
+            done, limit);
     }
 };
 

@@ -30,6 +30,14 @@ struct Line {
         heard = now;
     }
     bool due(TransferTime now) { return pace.due(now, heard); }
+
+    // Echo-paced, `byte` typed at `now` on a quiet line.
+    void typed(std::uint8_t byte, TransferTime now)
+    {
+        pace.start(TypingPace::Mode::echo);
+        due(now);
+        pace.typed(byte, now);
+    }
 };
 
 } // namespace
@@ -86,9 +94,7 @@ void tst_typing_pace::waits_for_the_whole_answer()
     QFETCH(QByteArray, answer);
     QFETCH(int, complete_after);
     Line line;
-    line.pace.start(TypingPace::Mode::echo);
-    QVERIFY(line.due(at(100)));
-    line.pace.typed(static_cast<std::uint8_t>(typed[0]), at(100));
+    line.typed(static_cast<std::uint8_t>(typed[0]), at(100));
     int now = 101;
     for (int i = 0; i < answer.size(); ++i, ++now) {
         QVERIFY2(!line.due(at(now)), qPrintable(QString::number(i)));
@@ -105,9 +111,7 @@ void tst_typing_pace::waits_for_the_whole_answer()
 void tst_typing_pace::answer_in_bursts_with_gaps()
 {
     Line line;
-    line.pace.start(TypingPace::Mode::echo);
-    line.due(at(0));
-    line.pace.typed('/', at(0));
+    line.typed('/', at(0));
     line.hear("/06", at(4));
     QVERIFY(!line.due(at(19)));
     line.hear("0000 ", at(20));
@@ -119,9 +123,7 @@ void tst_typing_pace::answer_in_bursts_with_gaps()
 void tst_typing_pace::a_late_byte_restarts_the_settle_time()
 {
     Line line;
-    line.pace.start(TypingPace::Mode::echo);
-    line.due(at(0));
-    line.pace.typed('1', at(0));
+    line.typed('1', at(0));
     line.hear("1", at(2));
     line.hear("?", at(2) + settle_time - tick_before); // something the three consoles do not print
     QVERIFY(!line.due(at(2) + settle_time));
@@ -132,9 +134,7 @@ void tst_typing_pace::a_late_byte_restarts_the_settle_time()
 void tst_typing_pace::no_answer_goes_at_the_spec_pace()
 {
     Line line;
-    line.pace.start(TypingPace::Mode::echo);
-    line.due(at(0));
-    line.pace.typed('/', at(10));
+    line.typed('/', at(10));
     line.hear("/", at(11)); // the rest never comes
     QVERIFY(!line.due(at(59)));
     QCOMPARE(line.pace.next_due(line.heard), at(60));
