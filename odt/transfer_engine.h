@@ -123,10 +123,6 @@ public:
     // When the line last brought anything.
     TransferTime last_heard() const { return last_heard_; }
     Target target() const { return target_; }
-    // Whether the transfer under way checks the board's sum, and its read of the chip or half.
-    bool checking() const { return checking_; }
-    int attempt() const { return attempt_; }
-    const TypingPace &pace() const { return pace_; }
     const OdtScripts &scripts() const { return scripts_; }
     const device::MemMapTags &cell_tags() const { return cell_tags_; }
 

@@ -29,8 +29,6 @@ public:
     // When the adapter next hands something over, or `never` while it holds nothing.
     std::uint64_t next_hand_over() const;
 
-    std::uint64_t latency_ns() const { return latency_; }
-
 private:
     void send_packet(std::size_t count, std::uint64_t now, std::vector<std::uint8_t> &out);
 
