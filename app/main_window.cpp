@@ -371,7 +371,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     QWidget *first_stop = QApplication::focusWidget();
     if (!target || target->window() != this || target != (first_stop ? first_stop : this))
         return false;
-    send_key(static_cast<QKeyEvent *>(event));
+    auto *key = static_cast<QKeyEvent *>(event);
+    // Paging through the history is the tool's own: nothing goes to the board.
+    if (terminal_view_->page_history(*key))
+        return true;
+    send_key(key);
     return false;
 }
 
@@ -388,8 +392,11 @@ void MainWindow::send_key(QKeyEvent *event)
 #endif
     const std::uint8_t byte = terminal::key_byte(
         key, held & Qt::ShiftModifier, held & Qt::ControlModifier, held & Qt::AltModifier);
-    if (byte != 0)
-        port_.write_byte(byte);
+    if (byte == 0)
+        return;
+    // What the operator types answers the board's latest lines: the view goes back to them.
+    screen_.scroll_to_bottom();
+    port_.write_byte(byte);
 }
 
 } // namespace app

@@ -11,13 +11,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -69,6 +73,7 @@ private slots:
     void key_press_takes_focus_and_drops_selection();
     void changing_port_clears_screen_and_status();
     void a_vanished_port_does_not_stop_the_window();
+    void history_is_read_without_a_byte_to_the_board();
 };
 
 void tst_main_window::layout_at_start()
@@ -328,6 +333,66 @@ void tst_main_window::a_vanished_port_does_not_stop_the_window()
     QTest::qWait(120);
     press(window, {Qt::Key_A, Qt::NoModifier, 38, "a"});
     QCOMPARE(screen_line(window, 15), QString());
+}
+
+void tst_main_window::history_is_read_without_a_byte_to_the_board()
+{
+    PseudoTerminal board;
+    app::MainWindow window({"--port", board.slave_path()}, no_system_ports);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QByteArray lines;
+    for (int i = 0; i < 40; ++i)
+        lines += "LINE " + QByteArray::number(i) + "\r\n";
+    board.write(lines);
+    QTRY_COMPARE(screen_line(window, 14), QStringLiteral("LINE 39\r"));
+    const terminal::Screen &screen = window.terminal_screen();
+    QCOMPARE(screen.history_size(), 25);
+
+    press(window, {Qt::Key_PageUp, Qt::ShiftModifier, 112, ""});
+    QCOMPARE(screen.view_back(), 15);
+    QCOMPARE(screen_line(window, 0), QStringLiteral("LINE 10\r"));
+    press(window, {Qt::Key_PageUp, Qt::ShiftModifier, 112, ""});
+    QCOMPARE(screen.view_back(), 25);
+    press(window, {Qt::Key_PageDown, Qt::ShiftModifier | Qt::KeypadModifier, 117, ""});
+    QCOMPARE(screen.view_back(), 10);
+
+    // Three lines a notch of the wheel, down towards the bottom; a sixth of a notch, half a line,
+    // waits for the next.
+    const QPoint middle = window.terminal_view()->rect().center();
+    auto turn = [&](int delta) {
+        QWheelEvent wheel(middle, window.terminal_view()->mapToGlobal(middle), {}, {0, delta}, Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window.terminal_view(), &wheel);
+    };
+    turn(-120);
+    QCOMPARE(screen.view_back(), 7);
+    turn(20);
+    QCOMPARE(screen.view_back(), 7);
+    turn(20);
+    QCOMPARE(screen.view_back(), 8);
+    QTest::qWait(60);
+    QCOMPARE(board.read_available(), QByteArray());
+
+    // "Копировать всё" takes every line kept, the history too.
+    QTimer::singleShot(0, &window, [] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction *item : menu->actions()) {
+            if (item->text() == QStringLiteral("Копировать всё"))
+                item->trigger();
+        }
+        menu->close();
+    });
+    QContextMenuEvent context(QContextMenuEvent::Mouse, middle, window.terminal_view()->mapToGlobal(middle));
+    QApplication::sendEvent(window.terminal_view(), &context);
+    QCOMPARE(QApplication::clipboard()->text(), screen.all_text());
+    QVERIFY(QApplication::clipboard()->text().startsWith(QStringLiteral("LINE 0\r\nLINE 1\r\n")));
+
+    // A key typed goes to the board, and the view back to where the board writes.
+    press(window, {Qt::Key_A, Qt::NoModifier, 38, "a"});
+    QCOMPARE(screen.view_back(), 0);
+    QCOMPARE(board.read_exactly(1), QByteArray("A"));
 }
 
 QTEST_MAIN(tst_main_window)
