@@ -15,12 +15,17 @@
 #include "sim/sim_host.h"
 #include "terminal/key_table.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
+#include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -50,6 +55,15 @@ QFont font_px(const QString &family, int pixels, bool bold = false, bool italic 
     return font;
 }
 
+// A new log goes to the end of the file it names, so no question before an existing one.
+QString choose_log_file(QWidget *parent)
+{
+    const QString proposed
+        = QStringLiteral("velestra_%1.log").arg(QDate::currentDate().toString(Qt::ISODate));
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Журнал сеанса"), proposed,
+        QStringLiteral("Журнал (*.log *.txt)"), nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
 QFrame *bordered_panel(QWidget *parent)
 {
     auto *panel = new QFrame(parent);
@@ -62,6 +76,7 @@ QFrame *bordered_panel(QWidget *parent)
 
 MainWindow::MainWindow(const QStringList &arguments, PortLister lister)
     : options_(parse_command_line(arguments))
+    , choose_log_file_(choose_log_file)
     , save_prompts_(&dialog_prompts_)
 {
     setObjectName(QStringLiteral("main_window"));
@@ -79,7 +94,8 @@ MainWindow::MainWindow(const QStringList &arguments, PortLister lister)
     setMinimumSize(client_width, client_height);
     build_layout();
     transfer_view_ = std::make_unique<WindowTransferView>(*this);
-    engine_ = std::make_unique<odt::TransferEngine>(port_, *transfer_view_, store_);
+    engine_ = std::make_unique<odt::TransferEngine>(line_, *transfer_view_, store_);
+    session_log_.set_failure_handler([this] { report_log_failure(); });
     connect_operations();
     start_up(lister);
     qApp->installEventFilter(this);
@@ -124,6 +140,7 @@ void MainWindow::build_tool_pages()
     save_image_button_->setGeometry(3, 4, 35, 33);
     save_image_button_->setIcon(image::floppy_icon());
     save_image_button_->setIconSize(QSize(24, 24));
+    build_session_menu();
 
     tool_tabs_ = new QTabWidget(tool_side_);
     mem_map_view_ = new device::MemMapView(store_);
@@ -131,6 +148,25 @@ void MainWindow::build_tool_pages()
     tool_tabs_->addTab(mem_map_view_, QStringLiteral("Математическое обеспечение"));
     tool_tabs_->addTab(setpoint_view_, QStringLiteral("Блок уставок"));
     tool_tabs_->setCurrentIndex(0);
+}
+
+void MainWindow::build_session_menu()
+{
+    session_button_ = new QToolButton(tool_bar_);
+    session_button_->setText(QStringLiteral("Сеанс"));
+    session_button_->setAutoRaise(true);
+    session_button_->setPopupMode(QToolButton::InstantPopup);
+    session_button_->setGeometry(41, 4, 64, 33);
+    auto *menu = new QMenu(session_button_);
+    session_log_action_ = menu->addAction(QStringLiteral("Журнал сеанса…"));
+    session_log_action_->setCheckable(true);
+    connect(session_log_action_, &QAction::triggered, this, &MainWindow::toggle_session_log);
+    time_stamps_action_ = menu->addAction(QStringLiteral("Время в начале строк журнала"));
+    time_stamps_action_->setCheckable(true);
+    time_stamps_action_->setChecked(session_log_.time_stamps());
+    connect(
+        time_stamps_action_, &QAction::toggled, this, [this](bool on) { session_log_.set_time_stamps(on); });
+    session_button_->setMenu(menu);
 }
 
 void MainWindow::build_terminal_area()
@@ -254,6 +290,31 @@ void MainWindow::save_bank_file(int tag)
     image::save_bank_file_as(this, store_, tag, *save_prompts_);
 }
 
+void MainWindow::toggle_session_log(bool start)
+{
+    if (!start) {
+        session_log_.stop();
+        return;
+    }
+    // A start that fails has been reported through the failure handler.
+    const QString file_name = choose_log_file_(this);
+    if (file_name.isEmpty() || !session_log_.start(file_name))
+        session_log_action_->setChecked(false);
+}
+
+// Told without stopping the session: the box waits for the operator, the ticks do not.
+void MainWindow::report_log_failure()
+{
+    session_log_action_->setChecked(false);
+    const terminal::SessionLog::Failure &failure = session_log_.failure();
+    const QString text = QStringLiteral("Не удаётся записать журнал сеанса \"%1\".").arg(failure.file_name);
+    status_bar_->set_message(text + u' ' + failure.reason, text + u'\n' + failure.reason);
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Журнал сеанса"),
+        text + u'\n' + failure.reason, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void MainWindow::select_configuration(int index)
 {
     // The running read's chip may no longer be on the map: the engine ends the read first.
@@ -343,6 +404,7 @@ void MainWindow::put_to_screen(const std::uint8_t *bytes, int count)
     if (count <= 0)
         return;
     screen_.put_to_screen(bytes, count);
+    session_log_.received(bytes, count);
     terminal_view_->update();
 }
 
@@ -396,7 +458,7 @@ void MainWindow::send_key(QKeyEvent *event)
         return;
     // What the operator types answers the board's latest lines: the view goes back to them.
     screen_.scroll_to_bottom();
-    port_.write_byte(byte);
+    line_.write_byte(byte);
 }
 
 } // namespace app

@@ -14,7 +14,9 @@
 #include "device/device_store.h"
 #include "image/save_actions.h"
 #include "serial/comport.h"
+#include "terminal/logged_link.h"
 #include "terminal/screen.h"
+#include "terminal/session_log.h"
 
 #include <QWidget>
 
@@ -22,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QComboBox;
 class QFrame;
 class QKeyEvent;
@@ -80,10 +83,19 @@ public:
     // both saves: the real dialogs unless a test answers them.
     void set_save_prompts(image::SavePrompts &prompts) { save_prompts_ = &prompts; }
 
+    // Asks for the file of a new session log; empty when the operator cancelled.
+    // A save dialog unless a test answers it.
+    using LogFileChooser = std::function<QString(QWidget *parent)>;
+    void set_log_file_chooser(LogFileChooser chooser) { choose_log_file_ = std::move(chooser); }
+    terminal::SessionLog &session_log() { return session_log_; }
+
     // The elements, for the transfer view and for tests.
     StatusBar *status_bar() const { return status_bar_; }
     QFrame *tool_side() const { return tool_side_; }
     QToolButton *save_image_button() const { return save_image_button_; }
+    QToolButton *session_button() const { return session_button_; }
+    QAction *session_log_action() const { return session_log_action_; }
+    QAction *time_stamps_action() const { return time_stamps_action_; }
     QTabWidget *tool_tabs() const { return tool_tabs_; }
     device::MemMapView *mem_map_view() const { return mem_map_view_; }
     device::SetpointView *setpoint_view() const { return setpoint_view_; }
@@ -102,6 +114,8 @@ public slots:
     void select_configuration(int index);
     void save_full_image();
     void save_bank_file(int tag);
+    // "Журнал сеанса…": starts a log in a file the operator chooses, or stops the running one.
+    void toggle_session_log(bool start);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -113,16 +127,22 @@ private:
     void build_layout();
     void build_terminal_area();
     void build_tool_pages();
+    void build_session_menu();
     void connect_operations();
     void start_up(const PortLister &lister);
     void shut_down();
     void send_key(QKeyEvent *event);
     void port_lost(const QString &reason);
+    void report_log_failure();
     QString start_sim_board();
 
     CommandLine options_;
     terminal::Screen screen_;
     serial::ComPort port_;
+    terminal::SessionLog session_log_;
+    // The port as the engine and the keyboard type on it: into the session log too.
+    terminal::LoggedLink line_{port_, session_log_};
+    LogFileChooser choose_log_file_;
     device::DeviceStore store_;
     image::DialogPrompts dialog_prompts_;
     image::SavePrompts *save_prompts_;
@@ -136,6 +156,9 @@ private:
     QFrame *tool_side_ = nullptr;
     QFrame *tool_bar_ = nullptr;
     QToolButton *save_image_button_ = nullptr;
+    QToolButton *session_button_ = nullptr;
+    QAction *session_log_action_ = nullptr;
+    QAction *time_stamps_action_ = nullptr;
     QTabWidget *tool_tabs_ = nullptr;
     device::MemMapView *mem_map_view_ = nullptr;
     device::SetpointView *setpoint_view_ = nullptr;

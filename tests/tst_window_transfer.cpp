@@ -6,6 +6,7 @@
 // in, so a read takes its exact number of ticks and no real time.
 #include "app/main_window.h"
 #include "app/status_bar.h"
+#include "app/terminal_view.h"
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -182,6 +184,8 @@ private slots:
     void silent_board_times_out_with_a_box();
     void selecting_a_configuration_ends_a_capture();
     void saves_what_was_read();
+    void logs_a_session_with_a_read();
+    void a_log_that_cannot_be_written_is_told();
 };
 
 void tst_window_transfer::reads_the_board_through_the_port()
@@ -362,6 +366,64 @@ void tst_window_transfer::saves_what_was_read()
     choose_configuration(rig.map(), 16);
     rig.map().save_bank_action()->trigger();
     QCOMPARE(prompts.asked, 2);
+}
+
+void tst_window_transfer::logs_a_session_with_a_read()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("session.log"));
+    BoardRig rig;
+    rig.window->set_log_file_chooser([&](QWidget *) { return path; });
+    QVERIFY(rig.window->session_button()->menu()->actions().contains(rig.window->session_log_action()));
+    QCOMPARE(rig.window->session_log_action()->text(), QStringLiteral("Журнал сеанса…"));
+    rig.window->time_stamps_action()->trigger();
+    rig.window->session_log_action()->trigger();
+    QVERIFY(rig.window->session_log_action()->isChecked());
+    QVERIFY(rig.window->session_log().active());
+
+    const Chip bank3 = config_1_chips[1];
+    choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::read_bank_action);
+    QVERIFY(rig.run_until([&] { return rig.idle() && rig.store().rom_loaded[1]; }));
+    QVERIFY(rig.run_until([&] { return rig.board.out.empty(); }));
+    QVERIFY(rig.tick());
+    rig.window->session_log_action()->trigger();
+    QVERIFY(!rig.window->session_log().active());
+
+    const QStringList lines = QString::fromUtf8(read_all(path)).split(u'\n');
+    QVERIFY(lines.first().startsWith(QStringLiteral("[session log started ")));
+    // What the tool typed, each line before the board's echo of it; the first carriage
+    // return typed nothing but got the board's empty line.
+    QCOMPARE(lines.mid(1, 9),
+        (QStringList{"", "> R1/060000", "*R1/060000", "> R4/100000", "*R4/100000", "> 177772/0", "*177772/0",
+            "*", "> 000200/012706"}));
+    const qsizetype note = lines.indexOf(QStringLiteral("[8192 bytes of bank 3 page 0]"));
+    QVERIFY(note > 0);
+    QCOMPARE(lines.mid(note - 2, 2), (QStringList{"> P", "*P"}));
+    // The halt message after the data, and the prompt still open when the log stopped.
+    QCOMPARE(lines.mid(note + 1, 2), (QStringList{" 000230", "*"}));
+    QVERIFY(lines.at(note + 3).startsWith(QStringLiteral("[session log stopped ")));
+    QCOMPARE(lines.size(), note + 5);
+    // The dump's bytes never reach the log as text.
+    QVERIFY(read_all(path).size() < 2000);
+}
+
+void tst_window_transfer::a_log_that_cannot_be_written_is_told()
+{
+    BoardRig rig;
+    rig.window->set_log_file_chooser([](QWidget *) { return QStringLiteral("/dev/full"); });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Cannot call seek")));
+    rig.window->session_log_action()->trigger();
+    QVERIFY(!rig.window->session_log_action()->isChecked());
+    QVERIFY(rig.window->status_bar()->message_line()->text().startsWith(
+        QStringLiteral("Не удаётся записать журнал сеанса \"/dev/full\".")));
+    auto *box = rig.window->findChild<QMessageBox *>();
+    QVERIFY(box && box->isVisible());
+    QVERIFY(box->text().contains(QStringLiteral("/dev/full")));
+    // The session goes on while the box waits for the operator.
+    const Chip bank3 = config_1_chips[1];
+    choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::read_bank_action);
+    QVERIFY(rig.run_until([&] { return rig.idle() && rig.store().rom_loaded[1]; }));
+    box->button(QMessageBox::Ok)->click();
 }
 
 QTEST_MAIN(tst_window_transfer)
