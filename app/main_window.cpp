@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/port_lamp.h"
+#include "app/port_messages.h"
 #include "app/status_bar.h"
 #include "app/terminal_scaling.h"
 #include "app/terminal_view.h"
@@ -336,6 +337,7 @@ void MainWindow::open_selected_port()
         terminal_view_->update();
     }
     status_bar_->panel(0)->setToolTip(QString());
+    status_bar_->set_message(QString());
     const QString name = port_chooser_->currentText();
     if (name.isEmpty()) {
         status_bar_->set_text(0, QStringLiteral("Нет доступного порта"));
@@ -344,7 +346,9 @@ void MainWindow::open_selected_port()
     if (!port_.open(name, port_speed)) {
         status_bar_->set_text(0, QStringLiteral("Ошибка открытия порта"));
         // So the operator can tell a port in use from one he may not open.
-        status_bar_->panel(0)->setToolTip(port_.error_string());
+        const PortMessage why = open_failure_message(port_.open_failure(), name, port_.error_string());
+        status_bar_->panel(0)->setToolTip(why.detail);
+        status_bar_->set_message(why.line, why.detail);
         return;
     }
     port_.discard_pending(settle_ms);

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 #include "app/port_lamp.h"
+#include "app/port_messages.h"
 #include "app/status_bar.h"
 #include "app/terminal_scaling.h"
 #include "app/terminal_view.h"
@@ -63,6 +64,8 @@ private slots:
     void layout_at_start();
     void no_port();
     void a_port_that_fails_to_open();
+    void open_failure_texts_data();
+    void open_failure_texts();
     void bank_file_item_data();
     void bank_file_item();
     void scaling_rule_data();
@@ -124,7 +127,11 @@ void tst_main_window::a_port_that_fails_to_open()
     app::MainWindow window({"--port", "/dev/no-such-serial-port"}, no_system_ports);
     QCOMPARE(window.port_chooser()->currentText(), QStringLiteral("/dev/no-such-serial-port"));
     QCOMPARE(window.status_bar()->text(0), QStringLiteral("Ошибка открытия порта"));
-    QVERIFY(!window.status_bar()->panel(0)->toolTip().isEmpty());
+    QCOMPARE(window.status_bar()->message_line()->text(),
+        QStringLiteral("Нет устройства /dev/no-such-serial-port"));
+    QCOMPARE(window.status_bar()->panel(0)->toolTip(),
+        QStringLiteral(
+            "Нет устройства /dev/no-such-serial-port: адаптер не подключён или порт назван неверно."));
     QCOMPARE(window.port_lamp()->fill(), app::lamp_off);
     QVERIFY(!window.poll_timer()->isActive());
 
@@ -134,7 +141,45 @@ void tst_main_window::a_port_that_fails_to_open()
     QVERIFY(holder.open(board.slave_path(), 9600));
     app::MainWindow second({"--port", board.slave_path()}, no_system_ports);
     QCOMPARE(second.status_bar()->text(0), QStringLiteral("Ошибка открытия порта"));
-    QVERIFY(second.status_bar()->panel(0)->toolTip() != window.status_bar()->panel(0)->toolTip());
+    const QString busy = QStringLiteral("Порт %1 занят другой программой").arg(board.slave_path());
+    QCOMPARE(second.status_bar()->message_line()->text(), busy);
+    QVERIFY(second.status_bar()->panel(0)->toolTip().startsWith(busy + QStringLiteral(".\n")));
+
+    // Once the holder lets go, choosing the port again opens it and the reason goes.
+    holder.close();
+    emit second.port_chooser()->activated(0);
+    QCOMPARE(second.status_bar()->text(0), QStringLiteral("Порт открыт"));
+    QCOMPARE(second.status_bar()->message_line()->text(), QString());
+    QCOMPARE(second.status_bar()->panel(0)->toolTip(), QString());
+}
+
+void tst_main_window::open_failure_texts_data()
+{
+    using serial::OpenFailure;
+    QTest::addColumn<OpenFailure>("failure");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("busy") << OpenFailure::busy << "Порт ttyUSB0 занят другой программой"
+                          << "Порт ttyUSB0 занят другой программой.\nЗакройте её и выберите порт снова.";
+    QTest::newRow("no device") << OpenFailure::no_device << "Нет устройства ttyUSB0"
+                               << "Нет устройства ttyUSB0: адаптер не подключён или порт назван неверно.";
+    QTest::newRow("no permission") << OpenFailure::no_permission
+                                   << "Нет прав на порт ttyUSB0: нужна группа dialout"
+                                   << "Нет прав на порт ttyUSB0.\nДобавьте пользователя в группу dialout "
+                                      "(sudo usermod -aG dialout $USER) и войдите в систему снова.";
+    QTest::newRow("other") << OpenFailure::other << "Порт ttyUSB0 не открылся: Input/output error"
+                           << "Порт ttyUSB0 не открылся: Input/output error";
+}
+
+void tst_main_window::open_failure_texts()
+{
+    QFETCH(serial::OpenFailure, failure);
+    QFETCH(QString, line);
+    QFETCH(QString, detail);
+    const app::PortMessage message
+        = app::open_failure_message(failure, QStringLiteral("ttyUSB0"), QStringLiteral("Input/output error"));
+    QCOMPARE(message.line, line);
+    QCOMPARE(message.detail, detail);
 }
 
 void tst_main_window::bank_file_item_data()
