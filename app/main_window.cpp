@@ -44,6 +44,7 @@ constexpr int tool_bar_height = 41;
 constexpr int port_bar_height = 41;
 constexpr int port_speed = 9600;
 constexpr int poll_interval_ms = 50;
+constexpr int port_watch_interval_ms = 1000;
 // How long the board's chatter from before the open is waited for and dropped.
 constexpr int settle_ms = 10;
 
@@ -75,8 +76,9 @@ QFrame *bordered_panel(QWidget *parent)
 
 } // namespace
 
-MainWindow::MainWindow(const QStringList &arguments, PortLister lister)
+MainWindow::MainWindow(const QStringList &arguments, serial::PortWatch::Lister lister)
     : options_(parse_command_line(arguments))
+    , watch_(std::move(lister))
     , choose_log_file_(choose_log_file)
     , save_prompts_(&dialog_prompts_)
 {
@@ -98,7 +100,7 @@ MainWindow::MainWindow(const QStringList &arguments, PortLister lister)
     engine_ = std::make_unique<odt::TransferEngine>(line_, *transfer_view_, store_);
     session_log_.set_failure_handler([this] { report_log_failure(); });
     connect_operations();
-    start_up(lister);
+    start_up();
     qApp->installEventFilter(this);
 }
 
@@ -106,11 +108,6 @@ MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
     shut_down();
-}
-
-MainWindow::PortLister MainWindow::default_port_lister()
-{
-    return [](QStringList &list) { serial::enum_com_ports(list); };
 }
 
 void MainWindow::build_layout()
@@ -128,6 +125,9 @@ void MainWindow::build_layout()
     poll_timer_->setTimerType(Qt::PreciseTimer);
     poll_timer_->setInterval(poll_interval_ms);
     connect(poll_timer_, &QTimer::timeout, this, &MainWindow::poll_port);
+    port_watch_timer_ = new QTimer(this);
+    port_watch_timer_->setInterval(port_watch_interval_ms);
+    connect(port_watch_timer_, &QTimer::timeout, this, &MainWindow::refresh_ports);
 
     QResizeEvent initial(size(), size());
     resizeEvent(&initial);
@@ -233,25 +233,23 @@ void MainWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
-void MainWindow::start_up(const PortLister &lister)
+void MainWindow::start_up()
 {
     setWindowTitle(windowTitle() + QStringLiteral(" v " VELESTRA_VERSION));
     screen_.clear();
 
-    port_chooser_->setUpdatesEnabled(false);
-    QStringList ports;
-    const QString sim_port = options_.sim ? start_sim_board() : QString();
-    if (!sim_port.isEmpty())
-        ports.append(sim_port);
-    ports += options_.ports;
-    lister(ports);
-    port_chooser_->addItems(ports);
-    if (!sim_port.isEmpty())
-        port_chooser_->setItemData(0, QStringLiteral("Имитатор платы МС1201"), Qt::ToolTipRole);
-    port_chooser_->setCurrentIndex(ports.isEmpty() ? -1 : 0);
-    port_chooser_->setUpdatesEnabled(true);
-    port_.set_lost_handler([this](const QString &reason) { port_lost(reason); });
+    sim_port_ = options_.sim ? start_sim_board() : QString();
+    if (!sim_port_.isEmpty())
+        fixed_ports_.append(sim_port_);
+    fixed_ports_ += options_.ports;
+    watch_.look();
+    show_port_names(serial::chooser_names(fixed_ports_, watch_.present(), {}).value(0));
+    // Queued: the port may go in the middle of a tick, which must end first.
+    port_.set_lost_handler([this](const QString &) {
+        QMetaObject::invokeMethod(this, &MainWindow::take_lost_port, Qt::QueuedConnection);
+    });
     open_selected_port();
+    port_watch_timer_->start();
 
     // The map starts as the simulated board is built, chosen as the operator would choose it.
     select_configuration(options_.sim_config - 1);
@@ -326,7 +324,8 @@ void MainWindow::select_configuration(int index)
 
 void MainWindow::open_selected_port()
 {
-    if (port_.is_open()) {
+    // The operator's choice ends the wait for a lost port too.
+    if (port_.is_open() || watch_.lost()) {
         // Nothing asynchronous is ever started on the port: there is nothing
         // to cancel before closing it.
         poll_timer_->stop();
@@ -336,6 +335,7 @@ void MainWindow::open_selected_port()
         screen_.clear();
         terminal_view_->update();
     }
+    watch_.forget();
     status_bar_->panel(0)->setToolTip(QString());
     status_bar_->set_message(QString());
     const QString name = port_chooser_->currentText();
@@ -351,17 +351,80 @@ void MainWindow::open_selected_port()
         status_bar_->set_message(why.line, why.detail);
         return;
     }
+    start_port(name, QStringLiteral("Порт открыт"));
+}
+
+// The port `name` has opened: the ticks start and the operator sees it in panel 0.
+void MainWindow::start_port(const QString &name, const QString &state)
+{
+    open_port_ = watch_.identify(name);
     port_.discard_pending(settle_ms);
     poll_timer_->start();
-    status_bar_->set_text(0, QStringLiteral("Порт открыт"));
+    status_bar_->set_text(0, state);
     port_lamp_->set_fill(lamp_on);
 }
 
-void MainWindow::port_lost(const QString &reason)
+void MainWindow::take_lost_port()
 {
-    // The port stays recorded as open: to the transfer engine a vanished
-    // adapter is a board that fell silent. The operator learns why here.
-    status_bar_->panel(0)->setToolTip(reason);
+    // The port may have been closed, or another chosen, since it went.
+    if (!port_.lost())
+        return;
+    poll_timer_->stop();
+    port_.close();
+    watch_.lose(open_port_);
+    port_lamp_->set_fill(lamp_off);
+    status_bar_->set_text(0, QStringLiteral("Порт потерян"));
+    const PortMessage why = lost_port_message(open_port_.name);
+    status_bar_->panel(0)->setToolTip(why.detail);
+    status_bar_->set_message(why.line, why.detail);
+    // Last: the time-out's box waits for the operator while the watch goes on looking.
+    engine_->line_lost();
+}
+
+void MainWindow::refresh_ports()
+{
+    watch_.look();
+    const QString back = reopen_lost_port();
+    show_port_names(back.isEmpty() ? port_chooser_->currentText() : back);
+}
+
+// Returns the name under which the lost port opened again, or an empty text.
+QString MainWindow::reopen_lost_port()
+{
+    const QString name = watch_.returned();
+    if (name.isEmpty())
+        return {};
+    if (!port_.open(name, port_speed)) {
+        // A device that has only just come may not be ready: the next look tries again.
+        port_.close();
+        return {};
+    }
+    watch_.forget();
+    status_bar_->panel(0)->setToolTip(QString());
+    status_bar_->set_message(QString());
+    start_port(name, QStringLiteral("Порт восстановлен"));
+    return name;
+}
+
+// Lists the ports present in the chooser with `chosen` selected; the chooser is
+// touched only when something changed.
+void MainWindow::show_port_names(const QString &chosen)
+{
+    const QStringList names = serial::chooser_names(fixed_ports_, watch_.present(), chosen);
+    QStringList listed;
+    for (int i = 0; i < port_chooser_->count(); ++i)
+        listed.append(port_chooser_->itemText(i));
+    if (names != listed) {
+        port_chooser_->setUpdatesEnabled(false);
+        port_chooser_->clear();
+        port_chooser_->addItems(names);
+        if (!sim_port_.isEmpty())
+            port_chooser_->setItemData(0, QStringLiteral("Имитатор платы МС1201"), Qt::ToolTipRole);
+        port_chooser_->setUpdatesEnabled(true);
+    }
+    const int index = static_cast<int>(names.indexOf(chosen));
+    if (port_chooser_->currentIndex() != index)
+        port_chooser_->setCurrentIndex(index);
 }
 
 void MainWindow::shut_down()

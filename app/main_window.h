@@ -14,6 +14,7 @@
 #include "device/device_store.h"
 #include "image/save_actions.h"
 #include "serial/comport.h"
+#include "serial/port_watch.h"
 #include "terminal/logged_link.h"
 #include "terminal/screen.h"
 #include "terminal/session_log.h"
@@ -56,14 +57,11 @@ class WindowTransferView;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    // Fills `list` with the ports present; the system's list unless a test says otherwise.
-    using PortLister = std::function<void(QStringList &list)>;
-
-    // `arguments`: the program's arguments, without its own name.
-    explicit MainWindow(const QStringList &arguments, PortLister lister = default_port_lister());
+    // `arguments`: the program's arguments, without its own name. `lister` gives the
+    // ports present: the system's unless a test says otherwise.
+    explicit MainWindow(
+        const QStringList &arguments, serial::PortWatch::Lister lister = serial::SystemPortLister());
     ~MainWindow() override;
-
-    static PortLister default_port_lister();
 
     // Puts the board's bytes on the screen and redraws it once.
     void put_to_screen(const std::uint8_t *bytes, int count);
@@ -106,10 +104,16 @@ public:
     QFrame *port_bar() const { return port_bar_; }
     QComboBox *port_chooser() const { return port_chooser_; }
     QTimer *poll_timer() const { return poll_timer_; }
+    // About once a second: refresh_ports().
+    QTimer *port_watch_timer() const { return port_watch_timer_; }
+    const serial::PortWatch &port_watch() const { return watch_; }
 
 public slots:
     void open_selected_port();
     void poll_port();
+    // Looks at the ports present: reopens a lost port that came back and lists
+    // the adapters that came or went in the port chooser.
+    void refresh_ports();
     void scale_terminal_area();
     void select_configuration(int index);
     void save_full_image();
@@ -129,16 +133,25 @@ private:
     void build_tool_pages();
     void build_session_menu();
     void connect_operations();
-    void start_up(const PortLister &lister);
+    void start_up();
     void shut_down();
     void send_key(QKeyEvent *event);
-    void port_lost(const QString &reason);
+    void start_port(const QString &name, const QString &state);
+    void take_lost_port();
+    QString reopen_lost_port();
+    void show_port_names(const QString &chosen);
     void report_log_failure();
     QString start_sim_board();
 
     CommandLine options_;
     terminal::Screen screen_;
     serial::ComPort port_;
+    serial::PortWatch watch_;
+    // The ports the chooser always offers: the simulated board's first, then the command line's.
+    QStringList fixed_ports_;
+    QString sim_port_;
+    // The open port as the watch saw it, to be found again should it go.
+    serial::PortInfo open_port_;
     terminal::SessionLog session_log_;
     // The port as the engine and the keyboard type on it: into the session log too.
     terminal::LoggedLink line_{port_, session_log_};
@@ -171,6 +184,7 @@ private:
     QLabel *port_label_ = nullptr;
     QComboBox *port_chooser_ = nullptr;
     QTimer *poll_timer_ = nullptr;
+    QTimer *port_watch_timer_ = nullptr;
 };
 
 } // namespace app

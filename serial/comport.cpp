@@ -1,7 +1,6 @@
 #include "serial/comport.h"
 
 #include <QDeadlineTimer>
-#include <QSerialPortInfo>
 
 #include <algorithm>
 
@@ -45,8 +44,7 @@ std::pair<QStringView, long long> split_number(const QString &name)
 int device_access_errno(const QString &name)
 {
 #ifdef Q_OS_UNIX
-    const QString path = name.startsWith(u'/') ? name : QStringLiteral("/dev/") + name;
-    return ::access(path.toLocal8Bit().constData(), R_OK | W_OK) == 0 ? 0 : errno;
+    return ::access(device_path(name).toLocal8Bit().constData(), R_OK | W_OK) == 0 ? 0 : errno;
 #else
     Q_UNUSED(name);
     return 0;
@@ -189,21 +187,13 @@ void ComPort::on_error(QSerialPort::SerialPortError error)
         on_lost_(error_);
 }
 
-void enum_com_ports(QStringList &list)
+QString device_path(const QString &name)
 {
-    QStringList names;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
 #ifdef Q_OS_WIN
-        if (is_com_port_name(info.portName()))
-            names.append(info.portName());
+    return name;
 #else
-        names.append(info.portName());
+    return name.startsWith(u'/') ? name : QStringLiteral("/dev/") + name;
 #endif
-    }
-#ifndef Q_OS_WIN
-    std::stable_sort(names.begin(), names.end(), port_name_less);
-#endif
-    list.append(names);
 }
 
 } // namespace serial

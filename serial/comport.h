@@ -1,5 +1,5 @@
-// The board's console line: the list of serial ports, and the port the program
-// talks through (the main window owns it). Everything here runs on the
+// The board's console line: the port the program talks through (the main window
+// owns it), and the rules for the names of ports. Everything here runs on the
 // user-interface thread.
 //
 // Reads never wait and writes never time out, so the 50 ms poll tick can call
@@ -83,8 +83,7 @@ private:
     std::function<void(const QString &)> on_lost_;
 };
 
-// Appends the present serial ports, by names ComPort::open() accepts; nothing
-// is removed from `list` first.
-void enum_com_ports(QStringList &list);
+// The file of the device that `name` opens: a name without a folder lives in /dev.
+QString device_path(const QString &name);
 
 } // namespace serial

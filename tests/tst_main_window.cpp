@@ -7,6 +7,7 @@
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
 #include "serial/comport.h"
+#include "serial/port_watch.h"
 
 #include "pseudo_terminal.h"
 
@@ -28,7 +29,10 @@
 
 namespace {
 
-void no_system_ports(QStringList &) { }
+serial::PortList no_system_ports()
+{
+    return {};
+}
 
 struct Key {
     int qt_key;
@@ -373,8 +377,9 @@ void tst_main_window::a_vanished_port_does_not_stop_the_window()
     app::MainWindow window({"--port", board->slave_path()}, no_system_ports);
     QVERIFY(window.poll_timer()->isActive());
     board.reset();
-    QTRY_VERIFY(!window.status_bar()->panel(0)->toolTip().isEmpty());
-    QCOMPARE(window.status_bar()->text(0), QStringLiteral("Порт открыт"));
+    QTRY_COMPARE(window.status_bar()->text(0), QStringLiteral("Порт потерян"));
+    QCOMPARE(window.port_lamp()->fill(), app::lamp_off);
+    QVERIFY(!window.poll_timer()->isActive());
     QTest::qWait(120);
     press(window, {Qt::Key_A, Qt::NoModifier, 38, "a"});
     QCOMPARE(screen_line(window, 15), QString());

@@ -13,6 +13,7 @@
 #include "image/save_actions.h"
 #include "odt/transfer_engine.h"
 #include "serial/comport.h"
+#include "serial/port_watch.h"
 
 #include "pseudo_terminal.h"
 #include "tick_fixtures.h"
@@ -43,7 +44,10 @@ using window_fixtures::choose_from_cell_menu;
 
 namespace {
 
-void no_system_ports(QStringList &) { }
+serial::PortList no_system_ports()
+{
+    return {};
+}
 
 // One ROM cell of configuration "1": where it sits and what the board holds there.
 struct Chip {
@@ -184,6 +188,8 @@ private slots:
     void silent_board_times_out_with_a_box();
     void selecting_a_configuration_ends_a_capture();
     void saves_what_was_read();
+    void a_port_lost_under_a_read_data();
+    void a_port_lost_under_a_read();
     void logs_a_session_with_a_read();
     void a_log_that_cannot_be_written_is_told();
 };
@@ -366,6 +372,67 @@ void tst_window_transfer::saves_what_was_read()
     choose_configuration(rig.map(), 16);
     rig.map().save_bank_action()->trigger();
     QCOMPARE(prompts.asked, 2);
+}
+
+void tst_window_transfer::a_port_lost_under_a_read_data()
+{
+    QTest::addColumn<bool>("read_all");
+    QTest::addColumn<int>("captured"); // of the second chip of a run; -1: typing
+    QTest::addColumn<bool>("awaiting_marker");
+    QTest::newRow("typing the scripts") << false << -1 << false;
+    QTest::newRow("waiting for the echoed P") << false << -1 << true;
+    QTest::newRow("capturing") << false << 3000 << false;
+    QTest::newRow("capturing the second chip of a run") << true << 3000 << false;
+}
+
+// The adapter goes under a read: the read ends as by the time-out, at once, and no chip
+// is marked loaded that was not read whole.
+void tst_window_transfer::a_port_lost_under_a_read()
+{
+    QFETCH(bool, read_all);
+    QFETCH(int, captured);
+    QFETCH(bool, awaiting_marker);
+    BoardRig rig;
+    rig.board.echo_p = !awaiting_marker;
+    if (read_all)
+        rig.map().read_all_button()->click();
+    else
+        choose_from_cell_menu(rig.map(), config_1_chips[1].slot(), &device::MemMapView::read_bank_action);
+    using Receive = odt::TransferEngine::Receive;
+    QVERIFY(rig.run_until([&] {
+        if (awaiting_marker)
+            return rig.engine().receive() == Receive::awaiting_marker;
+        if (captured < 0)
+            return rig.engine().script_pos() == 5;
+        return rig.engine().captured() >= captured && (!read_all || rig.store().rom_loaded[0]);
+    }));
+    const int chip = device::tag_chip(rig.engine().cell_tags()[rig.engine().slot()]);
+
+    QString seen_box;
+    QTimer watcher;
+    watcher.setInterval(5);
+    connect(&watcher, &QTimer::timeout, &watcher, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            seen_box = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    watcher.start();
+    rig.line.close_master();
+    QTRY_COMPARE(rig.window->status_bar()->text(0), QStringLiteral("Порт потерян"));
+    QTRY_COMPARE(seen_box, QStringLiteral("Нет данных от МС1201."));
+    QVERIFY(rig.idle());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(rig.window->status_bar()->text(2), QString());
+    QVERIFY(!rig.window->poll_timer()->isActive());
+    QCOMPARE(rig.store().rom_loaded[chip], std::uint8_t{0});
+    const auto &loaded = rig.store().rom_loaded;
+    QCOMPARE(std::count(loaded.begin(), loaded.end(), std::uint8_t{1}), read_all ? 1 : 0);
+    verify_rom_cell(rig, config_1_chips[1], 0xFFFF, false);
+    // Ticks after the loss type nothing and change nothing.
+    for (int i = 0; i < 100; ++i)
+        rig.window->poll_port();
+    QVERIFY(rig.idle());
 }
 
 void tst_window_transfer::logs_a_session_with_a_read()
