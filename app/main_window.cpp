@@ -336,6 +336,7 @@ void MainWindow::open_selected_port()
         terminal_view_->update();
     }
     watch_.forget();
+    enable_reads(false);
     status_bar_->panel(0)->setToolTip(QString());
     status_bar_->set_message(QString());
     const QString name = port_chooser_->currentText();
@@ -362,6 +363,14 @@ void MainWindow::start_port(const QString &name, const QString &state)
     poll_timer_->start();
     status_bar_->set_text(0, state);
     port_lamp_->set_fill(lamp_on);
+    enable_reads(true);
+}
+
+void MainWindow::enable_reads(bool enabled)
+{
+    const QString reason = QStringLiteral("Порт не открыт: выберите порт под экраном");
+    mem_map_view_->set_reads_enabled(enabled, reason);
+    setpoint_view_->set_reads_enabled(enabled, reason);
 }
 
 void MainWindow::take_lost_port()
@@ -372,6 +381,7 @@ void MainWindow::take_lost_port()
     poll_timer_->stop();
     port_.close();
     watch_.lose(open_port_);
+    enable_reads(false);
     port_lamp_->set_fill(lamp_off);
     status_bar_->set_text(0, QStringLiteral("Порт потерян"));
     const PortMessage why = lost_port_message(open_port_.name);

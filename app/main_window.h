@@ -137,6 +137,7 @@ private:
     void shut_down();
     void send_key(QKeyEvent *event);
     void start_port(const QString &name, const QString &state);
+    void enable_reads(bool enabled);
     void take_lost_port();
     QString reopen_lost_port();
     void show_port_names(const QString &chosen);

@@ -6,6 +6,7 @@
 #include "app/terminal_view.h"
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
+#include "device/setpoint_view.h"
 #include "serial/comport.h"
 #include "serial/port_watch.h"
 
@@ -122,6 +123,14 @@ void tst_main_window::no_port()
     QCOMPARE(window.port_lamp()->fill(), app::lamp_off);
     QVERIFY(!window.poll_timer()->isActive());
     QVERIFY(!window.port().is_open());
+    // No read can start, and each read says why.
+    const QString reason = QStringLiteral("Порт не открыт: выберите порт под экраном");
+    QVERIFY(!window.mem_map_view()->read_all_button()->isEnabled());
+    QCOMPARE(window.mem_map_view()->read_all_button()->toolTip(), reason);
+    QVERIFY(!window.mem_map_view()->read_bank_action()->isEnabled());
+    QCOMPARE(window.mem_map_view()->read_bank_action()->toolTip(), reason);
+    QVERIFY(window.mem_map_view()->cell_menu()->toolTipsVisible());
+    QVERIFY(!window.setpoint_view()->read_button(device::SetpointHalf::high)->isEnabled());
     // Keys go nowhere, and nothing breaks.
     press(window, {Qt::Key_A, Qt::NoModifier, 38, "a"});
 }

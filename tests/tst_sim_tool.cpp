@@ -109,20 +109,22 @@ private slots:
         QTest::newRow("dialect") << QStringList{"--dialect", "11"} << "--dialect" << true;
         QTest::newRow("flip above 1") << QStringList{"--flip", "2"} << "--flip" << true;
         QTest::newRow("setpoint not octal") << QStringList{"--setpoints", "8"} << "--setpoints" << true;
-        QTest::newRow("17 setpoints") << QStringList{"--setpoints", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"}
-                                      << "--setpoints" << true;
+        QTest::newRow("17 setpoints")
+            << QStringList{"--setpoints", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"} << "--setpoints" << true;
         QTest::newRow("unknown") << QStringList{"--fast"} << "unknown option --fast" << true;
         QTest::newRow("missing value") << QStringList{"--link"} << "missing value for --link" << true;
         QTest::newRow("missing image") << QStringList{"--image", "/nonexistent/image.bin"}
                                        << "/nonexistent/image.bin: No such file or directory" << false;
         QTest::newRow("image a folder") << QStringList{"--image", dir_.path()} << "is a folder" << false;
-        QTest::newRow("image /dev/zero") << QStringList{"--image", "/dev/zero"} << "not a regular file" << false;
+        QTest::newRow("image /dev/zero")
+            << QStringList{"--image", "/dev/zero"} << "not a regular file" << false;
         QTest::newRow("image a FIFO") << QStringList{"--image", fifo} << "fifo: not a regular file" << false;
-        QTest::newRow("missing ROM folder") << QStringList{"--rom-dir", "/no/such/dir"}
-                                            << "/no/such/dir: No such file or directory" << false;
-        QTest::newRow("ROM folder a file") << QStringList{"--rom-dir", "/dev/null"} << "Not a directory" << false;
-        QTest::newRow("a folder for a chip") << QStringList{"--rom-dir", dir_.filePath("folder_chip")}
-                                             << "chip00.bin: is a folder" << false;
+        QTest::newRow("missing ROM folder")
+            << QStringList{"--rom-dir", "/no/such/dir"} << "/no/such/dir: No such file or directory" << false;
+        QTest::newRow("ROM folder a file")
+            << QStringList{"--rom-dir", "/dev/null"} << "Not a directory" << false;
+        QTest::newRow("a folder for a chip")
+            << QStringList{"--rom-dir", dir_.filePath("folder_chip")} << "chip00.bin: is a folder" << false;
         QTest::newRow("a short chip") << QStringList{"--rom-dir", dir_.filePath("short_chip")}
                                       << "chip03.bin: 100 bytes, a chip has 8192" << false;
     }

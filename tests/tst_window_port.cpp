@@ -5,17 +5,23 @@
 #include "app/main_window.h"
 #include "app/port_lamp.h"
 #include "app/status_bar.h"
+#include "device/mem_map_view.h"
+#include "device/setpoint_view.h"
 #include "serial/port_watch.h"
 #include "terminal/screen.h"
 
 #include "pseudo_terminal.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <map>
 #include <memory>
@@ -78,8 +84,27 @@ std::unique_ptr<app::MainWindow> window_on(Adapters &adapters, const QStringList
     return window;
 }
 
+// The reads over the port: "Считать матобеспечение", the cell menu's two, the setpoint buttons.
+void verify_reads(const app::MainWindow &window, bool enabled)
+{
+    const device::MemMapView &map = *window.mem_map_view();
+    const device::SetpointView &setpoints = *window.setpoint_view();
+    const QString reason = enabled ? QString() : QStringLiteral("Порт не открыт: выберите порт под экраном");
+    for (QAbstractButton *button : {static_cast<QAbstractButton *>(map.read_all_button()),
+             static_cast<QAbstractButton *>(setpoints.read_button(device::SetpointHalf::low)),
+             static_cast<QAbstractButton *>(setpoints.read_button(device::SetpointHalf::high))}) {
+        QCOMPARE(button->isEnabled(), enabled);
+        QCOMPARE(button->toolTip(), reason);
+    }
+    for (const QAction *item : {map.read_bank_action(), map.board_checksum_action()}) {
+        QCOMPARE(item->isEnabled(), enabled);
+        QCOMPARE(item->toolTip(), enabled ? item->text() : reason);
+    }
+}
+
 void verify_open(const app::MainWindow &window, const QString &state)
 {
+    verify_reads(window, true);
     QCOMPARE(window.status_bar()->text(0), state);
     QCOMPARE(window.port_lamp()->fill(), app::lamp_on);
     QVERIFY(window.poll_timer()->isActive());
@@ -89,6 +114,7 @@ void verify_open(const app::MainWindow &window, const QString &state)
 
 void verify_lost(app::MainWindow &window, const QString &port)
 {
+    verify_reads(window, false);
     QCOMPARE(window.status_bar()->text(0), QStringLiteral("Порт потерян"));
     QCOMPARE(window.port_lamp()->fill(), app::lamp_off);
     QVERIFY(!window.poll_timer()->isActive());
