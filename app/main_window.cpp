@@ -316,6 +316,11 @@ void MainWindow::report_log_failure()
 
 void MainWindow::select_configuration(int index)
 {
+    // The store forgets its chips with the configuration; the chooser keeps the old one if asked to.
+    if (!settle_unsaved_chips()) {
+        mem_map_view_->show_configuration(store_.image_header[0]);
+        return;
+    }
     // The running read's chip may no longer be on the map: the engine ends the read first.
     engine_->select_configuration(index);
     mem_map_view_->show_configuration(index);
@@ -466,8 +471,29 @@ QString MainWindow::start_sim_board()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!settle_unsaved_chips()) {
+        event->ignore();
+        return;
+    }
     shut_down();
     event->accept();
+}
+
+// Whether the chips read since the last save may go: saved now, or let go by the
+// operator. Ticks go on while the question is open.
+bool MainWindow::settle_unsaved_chips()
+{
+    if (!store_.holds_unsaved_chips())
+        return true;
+    switch (save_prompts_->ask_unsaved(this)) {
+    case image::UnsavedAnswer::save:
+        return image::save_full_image_as(this, store_, *save_prompts_) == image::SaveOutcome::saved;
+    case image::UnsavedAnswer::discard:
+        return true;
+    case image::UnsavedAnswer::cancel:
+        return false;
+    }
+    return false;
 }
 
 void MainWindow::poll_port()

@@ -77,8 +77,9 @@ public:
     // Started with "-f": saving one bank to a file is offered in the cell menu.
     bool bank_file_enabled() const { return options_.bank_file; }
 
-    // The file name dialog, the overwrite question and the failure report of
-    // both saves: the real dialogs unless a test answers them.
+    // The file name dialog, the overwrite question, the failure report of both
+    // saves and the question before unsaved chips are lost: the real dialogs
+    // unless a test answers them.
     void set_save_prompts(image::SavePrompts &prompts) { save_prompts_ = &prompts; }
 
     // Asks for the file of a new session log; empty when the operator cancelled.
@@ -136,6 +137,7 @@ private:
     void start_up();
     void shut_down();
     void send_key(QKeyEvent *event);
+    bool settle_unsaved_chips();
     void start_port(const QString &name, const QString &state);
     void enable_reads(bool enabled);
     void take_lost_port();

@@ -79,12 +79,13 @@ struct AnsweredPrompts : image::SavePrompts {
     QString file_name;
     QStringList failures;
 
-    QString choose_file(QWidget *) override { return file_name; }
+    QString choose_file(QWidget *, const image::SaveProposal &) override { return file_name; }
     bool confirm_overwrite(QWidget *) override { return true; }
     void report_failure(QWidget *, const image::FileStatus &status) override
     {
         failures.append(status.file_name + ": " + status.reason);
     }
+    image::UnsavedAnswer ask_unsaved(QWidget *) override { return image::UnsavedAnswer::discard; }
 };
 
 // The window on the simulated board's pty, with its timer stopped: the test ticks.

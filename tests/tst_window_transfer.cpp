@@ -23,7 +23,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -144,16 +146,25 @@ struct AnsweredPrompts : image::SavePrompts {
     QString file_name;
     int asked = 0;
     QStringList failures;
+    QList<image::SaveProposal> proposals;
+    image::UnsavedAnswer unsaved_answer = image::UnsavedAnswer::cancel;
+    int unsaved_questions = 0;
 
-    QString choose_file(QWidget *) override
+    QString choose_file(QWidget *, const image::SaveProposal &proposal) override
     {
         ++asked;
+        proposals.append(proposal);
         return file_name;
     }
     bool confirm_overwrite(QWidget *) override { return true; }
     void report_failure(QWidget *, const image::FileStatus &status) override
     {
         failures.append(status.file_name + ": " + status.reason);
+    }
+    image::UnsavedAnswer ask_unsaved(QWidget *) override
+    {
+        ++unsaved_questions;
+        return unsaved_answer;
     }
 };
 
@@ -188,6 +199,8 @@ private slots:
     void silent_board_times_out_with_a_box();
     void selecting_a_configuration_ends_a_capture();
     void saves_what_was_read();
+    void unsaved_chips_are_not_dropped_unasked_data();
+    void unsaved_chips_are_not_dropped_unasked();
     void a_port_lost_under_a_read_data();
     void a_port_lost_under_a_read();
     void logs_a_session_with_a_read();
@@ -352,6 +365,13 @@ void tst_window_transfer::saves_what_was_read()
     choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::save_bank_action);
     QCOMPARE(prompts.asked, 2);
     QCOMPARE(prompts.failures, QStringList());
+    // Each proposed with the configuration and the day.
+    const QString day = QDate::currentDate().toString(Qt::ISODate);
+    QCOMPARE(prompts.proposals[0].file_name, QStringLiteral("konfig1_%1.bin").arg(day));
+    QCOMPARE(prompts.proposals[0].title, QStringLiteral("Сохранить как"));
+    QCOMPARE(prompts.proposals[1].file_name, QStringLiteral("konfig1_bank3_str0_%1.bin").arg(day));
+    // Saved: closing the window asks nothing.
+    QVERIFY(!rig.store().holds_unsaved_chips());
     QCOMPARE(read_all(dir.filePath(QStringLiteral("bank.bin"))), bank3.board_bytes());
 
     const Run info = image_tool({QStringLiteral("info"), dir.filePath(QStringLiteral("image.bin"))});
@@ -372,6 +392,64 @@ void tst_window_transfer::saves_what_was_read()
     choose_configuration(rig.map(), 16);
     rig.map().save_bank_action()->trigger();
     QCOMPARE(prompts.asked, 2);
+    QCOMPARE(prompts.unsaved_questions, 0);
+}
+
+void tst_window_transfer::unsaved_chips_are_not_dropped_unasked_data()
+{
+    using image::UnsavedAnswer;
+    QTest::addColumn<bool>("closing"); // else choosing configuration "3"
+    QTest::addColumn<UnsavedAnswer>("answer");
+    QTest::addColumn<bool>("save_dialog_cancelled");
+    QTest::addColumn<bool>("dropped");
+    for (const bool closing : {true, false}) {
+        const char *what = closing ? "close" : "another configuration";
+        QTest::addRow("%s: Сохранить", what) << closing << UnsavedAnswer::save << false << true;
+        QTest::addRow("%s: Сохранить, then cancel the file", what)
+            << closing << UnsavedAnswer::save << true << false;
+        QTest::addRow("%s: Не сохранять", what) << closing << UnsavedAnswer::discard << false << true;
+        QTest::addRow("%s: Отмена", what) << closing << UnsavedAnswer::cancel << false << false;
+    }
+}
+
+// Closing the window, or choosing another configuration, asks first when a chip read since the
+// last save would be lost; "Отмена", or a save that did not happen, keeps everything as it was.
+void tst_window_transfer::unsaved_chips_are_not_dropped_unasked()
+{
+    QFETCH(bool, closing);
+    QFETCH(image::UnsavedAnswer, answer);
+    QFETCH(bool, save_dialog_cancelled);
+    QFETCH(bool, dropped);
+    QTemporaryDir dir;
+    BoardRig rig;
+    AnsweredPrompts prompts;
+    rig.window->set_save_prompts(prompts);
+    rig.window->show();
+    const Chip bank3 = config_1_chips[1];
+    choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::read_bank_action);
+    QVERIFY(rig.run_until([&] { return rig.idle() && rig.store().rom_loaded[1]; }));
+
+    prompts.unsaved_answer = answer;
+    const QString file = dir.filePath(QStringLiteral("image.bin"));
+    prompts.file_name = save_dialog_cancelled ? QString() : file;
+    bool gone = false;
+    if (closing)
+        gone = rig.window->close();
+    else
+        choose_configuration(rig.map(), 2);
+    QCOMPARE(prompts.unsaved_questions, 1);
+    QCOMPARE(prompts.asked, answer == image::UnsavedAnswer::save ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(file), answer == image::UnsavedAnswer::save && !save_dialog_cancelled);
+    if (closing) {
+        QCOMPARE(gone, dropped);
+        QCOMPARE(rig.window->isVisible(), !dropped);
+        return;
+    }
+    QCOMPARE(rig.map().selected_configuration(), dropped ? 2 : 0);
+    QCOMPARE(rig.store().image_header[0], std::uint16_t(dropped ? 2 : 0));
+    QCOMPARE(rig.store().rom_loaded[1], std::uint8_t(dropped ? 0 : 1));
+    if (!dropped)
+        verify_rom_cell(rig, bank3, checksum_of(bank3.board_bytes()), true);
 }
 
 void tst_window_transfer::a_port_lost_under_a_read_data()
