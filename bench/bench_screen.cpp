@@ -34,16 +34,22 @@ std::vector<std::uint8_t> odt_listing()
     return chunk;
 }
 
-void put_chunk(benchmark::State &state, const std::vector<std::uint8_t> &chunk)
+void put_chunk(benchmark::State &state, terminal::Screen &screen, const std::vector<std::uint8_t> &chunk)
 {
-    terminal::Screen screen;
-    screen.set_selection(100, 20);
     for (auto _ : state) {
         screen.put_to_screen(chunk.data(), static_cast<int>(chunk.size()));
         benchmark::DoNotOptimize(screen);
     }
     state.SetBytesProcessed(
         static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(chunk.size()));
+}
+
+// A screen with the operator's selection on it, at the bottom.
+void put_chunk(benchmark::State &state, const std::vector<std::uint8_t> &chunk)
+{
+    terminal::Screen screen;
+    screen.set_selection(100, 20);
+    put_chunk(state, screen, chunk);
 }
 
 void BM_put_random_chunk(benchmark::State &state)
@@ -69,12 +75,7 @@ void BM_put_under_a_view_moved_back(benchmark::State &state)
     for (int i = 0; i < 200; ++i)
         screen.put_to_screen(chunk.data(), static_cast<int>(chunk.size()));
     screen.scroll_view(terminal::history_lines / 2);
-    for (auto _ : state) {
-        screen.put_to_screen(chunk.data(), static_cast<int>(chunk.size()));
-        benchmark::DoNotOptimize(screen);
-    }
-    state.SetBytesProcessed(
-        static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(chunk.size()));
+    put_chunk(state, screen, chunk);
 }
 
 // "Копировать всё" over a full history.
