@@ -1,16 +1,19 @@
 // The program's one window: the terminal area (bezel, screen, lamp, port
 // chooser) on the left, the tool pages on the right, the status bar at the
-// bottom. It owns the port, the device store, the transfer engine and the
-// save dialogs, and the 50 ms poll timer that drives all traffic with the
-// board; the logic it calls lives in the core library.
+// bottom. It owns the port, the watch over the ports present, the device
+// store, the transfer engine, the session log and the save dialogs, the 50 ms
+// poll timer that drives all traffic with the board and the 1 s timer of the
+// port watch; the logic it calls lives in the core library.
 //
 // The tab pages are the memory map (with the cell menu) and the setpoint view.
 // Their buttons and menu items start the engine's read operations and the
 // saves; every tick the engine reads the port, types the scripts and routes
-// the board's bytes: port -> engine -> store -> views.
+// the board's bytes: port -> engine -> store -> views. The port's own
+// handlers (chosen, lost, back, the chooser's list) are in main_window_port.cpp.
 #pragma once
 
 #include "app/command_line.h"
+#include "app/port_messages.h"
 #include "device/device_store.h"
 #include "image/save_actions.h"
 #include "serial/comport.h"
@@ -139,6 +142,7 @@ private:
     void send_key(QKeyEvent *event);
     bool settle_unsaved_chips();
     void start_port(const QString &name, const QString &state);
+    void show_port_reason(const PortMessage &message);
     void enable_reads(bool enabled);
     void take_lost_port();
     QString reopen_lost_port();
