@@ -64,4 +64,9 @@ void WindowTransferView::message_box(const QString &text, const QString &caption
     box.exec();
 }
 
+void WindowTransferView::capture_ended(int bytes, const QString &source)
+{
+    window_.session_log().captured(bytes, source);
+}
+
 } // namespace app

@@ -89,6 +89,7 @@ bool TransferEngine::on_awaiting_marker(const std::uint8_t *bytes, int n)
         receive_ = Receive::capturing;
         return false;
     }
+    report_capture();
     receive_ = Receive::terminal;
     if (rest > stored)
         view_.put_to_screen(marker + 1 + stored, rest - stored);
@@ -113,6 +114,7 @@ void TransferEngine::complete(const std::uint8_t *bytes, int n)
     const int expected = remaining_;
     store_bytes(bytes, expected);
     show_progress();
+    report_capture();
     // Whatever the board sends after the data (the halt message) is terminal output again.
     if (n > expected)
         view_.put_to_screen(bytes + expected, n - expected);
@@ -145,10 +147,20 @@ void TransferEngine::continue_run()
     begin_chip_read(next, OdtScripts::restart_cmd);
 }
 
+void TransferEngine::line_lost()
+{
+    if (idle())
+        return;
+    send_step_ = SendStep::idle;
+    time_out();
+}
+
 void TransferEngine::time_out()
 {
     // The state is reset before the box opens: ticks that run while it is open
     // see the terminal. The chip stays not loaded and keeps its old checksum.
+    if (receive_ == Receive::capturing)
+        report_capture();
     receive_ = Receive::terminal;
     view_.refresh_map();
     view_.set_default_cursor();
@@ -158,6 +170,8 @@ void TransferEngine::time_out()
 
 void TransferEngine::end_transfer()
 {
+    if (receive_ == Receive::capturing)
+        report_capture();
     receive_ = Receive::terminal;
     send_step_ = SendStep::idle;
     view_.set_default_cursor();
@@ -189,6 +203,26 @@ void TransferEngine::store_bytes(const std::uint8_t *bytes, int count)
 bool TransferEngine::is_chip_capture() const
 {
     return target_ == Target::run_chip || target_ == Target::one_chip;
+}
+
+void TransferEngine::report_capture()
+{
+    QString source;
+    switch (target_) {
+    case Target::run_chip:
+    case Target::one_chip:
+        source = QStringLiteral("bank %1 page %2")
+                     .arg(device::tag_bank(cell_tags_[slot_]))
+                     .arg(device::tag_page(cell_tags_[slot_]));
+        break;
+    case Target::setpoints_low:
+        source = QStringLiteral("setpoints 173000-173016");
+        break;
+    case Target::setpoints_high:
+        source = QStringLiteral("setpoints 173020-173036");
+        break;
+    }
+    view_.capture_ended(captured_, source);
 }
 
 void TransferEngine::show_progress()

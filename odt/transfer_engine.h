@@ -75,6 +75,10 @@ public:
     // page itself, and its console prints R0 on the terminal screen.
     void start_board_checksum(std::int32_t tag);
 
+    // The line went away under a transfer (the adapter was unplugged): whatever
+    // runs ends as when the board falls silent during a capture. Nothing when idle.
+    void line_lost();
+
     // The state, read-only, for the window and for tests.
     Receive receive() const { return receive_; }
     // Bytes the capture still expects; 0 unless capturing.
@@ -108,6 +112,7 @@ private:
     void store_bytes(const std::uint8_t *bytes, int count);
     bool is_chip_capture() const;
     void show_progress();
+    void report_capture();
 
     // Send side (transfer_send.cpp).
     void begin_chip_read(int slot, const char16_t *program);

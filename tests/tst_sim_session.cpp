@@ -14,6 +14,7 @@
 #include "image/save_actions.h"
 #include "odt/transfer_engine.h"
 #include "serial/comport.h"
+#include "serial/port_watch.h"
 #include "sim/rom_source.h"
 #include "sim/sim_host.h"
 #include "tick_fixtures.h"
@@ -48,7 +49,10 @@ using window_fixtures::choose_from_cell_menu;
 
 constexpr int answer_ms = 5000;
 
-void no_system_ports(QStringList &) { }
+serial::PortList no_system_ports()
+{
+    return {};
+}
 
 std::span<const std::uint8_t> synthetic_chip(int chip)
 {
@@ -75,12 +79,13 @@ struct AnsweredPrompts : image::SavePrompts {
     QString file_name;
     QStringList failures;
 
-    QString choose_file(QWidget *) override { return file_name; }
+    QString choose_file(QWidget *, const image::SaveProposal &) override { return file_name; }
     bool confirm_overwrite(QWidget *) override { return true; }
     void report_failure(QWidget *, const image::FileStatus &status) override
     {
         failures.append(status.file_name + ": " + status.reason);
     }
+    image::UnsavedAnswer ask_unsaved(QWidget *) override { return image::UnsavedAnswer::discard; }
 };
 
 // The window on the simulated board's pty, with its timer stopped: the test ticks.
@@ -230,8 +235,9 @@ void tst_sim_session::sim_option()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, config_item);
-    auto window
-        = std::make_unique<app::MainWindow>(arguments, [](QStringList &list) { list.append("/dev/ttyS0"); });
+    auto window = std::make_unique<app::MainWindow>(arguments, [] {
+        return serial::PortList{{QStringLiteral("/dev/ttyS0"), {}}};
+    });
     window->poll_timer()->stop();
     const QString sim_port = window->port_chooser()->itemText(0);
     QVERIFY2(sim_port.startsWith(QStringLiteral("/dev/pts/")), qPrintable(sim_port));
