@@ -2,9 +2,11 @@
 // that --help, --version and a wrong option need no display.
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/qt_translations.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -40,6 +42,9 @@ int main(int argc, char *argv[])
     }
 
     QApplication application(argc, argv);
+    QTranslator qt_texts;
+    if (app::load_qt_translations(qt_texts))
+        QCoreApplication::installTranslator(&qt_texts);
     QApplication::setWindowIcon(program_icon());
     QGuiApplication::setDesktopFileName(QStringLiteral("ru.velestra.Velestra"));
     app::MainWindow window(application.arguments().mid(1));

@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
+#include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 namespace app {
@@ -40,9 +43,7 @@ constexpr int status_bar_height = 19;
 constexpr int tool_side_width = 488;
 constexpr int tool_bar_height = 41;
 constexpr int port_bar_height = 41;
-constexpr int port_speed = 9600;
-// How long the board's chatter from before the open is waited for and dropped.
-constexpr int settle_ms = 10;
+constexpr int port_watch_interval_ms = 1000;
 // The setting "Быстрое чтение с проверкой", on unless the operator turned it off.
 constexpr QLatin1String verified_reads_key("transfer/verified_reads");
 
@@ -55,6 +56,15 @@ QFont font_px(const QString &family, int pixels, bool bold = false, bool italic 
     return font;
 }
 
+// A new log goes to the end of the file it names, so no question before an existing one.
+QString choose_log_file(QWidget *parent)
+{
+    const QString proposed
+        = QStringLiteral("velestra_%1.log").arg(QDate::currentDate().toString(Qt::ISODate));
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Журнал сеанса"), proposed,
+        QStringLiteral("Журнал (*.log *.txt)"), nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
 QFrame *bordered_panel(QWidget *parent)
 {
     auto *panel = new QFrame(parent);
@@ -65,9 +75,11 @@ QFrame *bordered_panel(QWidget *parent)
 
 } // namespace
 
-MainWindow::MainWindow(const QStringList &arguments, PortLister lister)
+MainWindow::MainWindow(const QStringList &arguments, serial::PortWatch::Lister lister)
     : options_(parse_command_line(arguments))
     , settings_(QStringLiteral("velestra"), QStringLiteral("velestra"))
+    , watch_(std::move(lister))
+    , choose_log_file_(choose_log_file)
     , save_prompts_(&dialog_prompts_)
 {
     setObjectName(QStringLiteral("main_window"));
@@ -85,13 +97,14 @@ MainWindow::MainWindow(const QStringList &arguments, PortLister lister)
     setMinimumSize(client_width, client_height);
     build_layout();
     transfer_view_ = std::make_unique<WindowTransferView>(*this);
-    engine_ = std::make_unique<odt::TransferEngine>(port_, *transfer_view_, store_);
+    engine_ = std::make_unique<odt::TransferEngine>(line_, *transfer_view_, store_);
     poll_driver_ = new PollDriver(port_, *engine_, this);
     verified_read_action_->setChecked(settings_.value(verified_reads_key, true).toBool());
     engine_->set_verified(verified_read_action_->isChecked());
     connect(verified_read_action_, &QAction::toggled, this, &MainWindow::set_verified_reads);
+    session_log_.set_failure_handler([this] { report_log_failure(); });
     connect_operations();
-    start_up(lister);
+    start_up();
     qApp->installEventFilter(this);
 }
 
@@ -99,11 +112,6 @@ MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
     shut_down();
-}
-
-MainWindow::PortLister MainWindow::default_port_lister()
-{
-    return [](QStringList &list) { serial::enum_com_ports(list); };
 }
 
 void MainWindow::build_layout()
@@ -115,6 +123,10 @@ void MainWindow::build_layout()
     terminal_area_->installEventFilter(this);
     build_tool_pages();
     build_terminal_area();
+
+    port_watch_timer_ = new QTimer(this);
+    port_watch_timer_->setInterval(port_watch_interval_ms);
+    connect(port_watch_timer_, &QTimer::timeout, this, &MainWindow::refresh_ports);
 
     QResizeEvent initial(size(), size());
     resizeEvent(&initial);
@@ -128,6 +140,7 @@ void MainWindow::build_tool_pages()
     save_image_button_->setGeometry(3, 4, 35, 33);
     save_image_button_->setIcon(image::floppy_icon());
     save_image_button_->setIconSize(QSize(24, 24));
+    build_session_menu();
     build_settings_menu();
 
     tool_tabs_ = new QTabWidget(tool_side_);
@@ -138,13 +151,32 @@ void MainWindow::build_tool_pages()
     tool_tabs_->setCurrentIndex(0);
 }
 
+void MainWindow::build_session_menu()
+{
+    session_button_ = new QToolButton(tool_bar_);
+    session_button_->setText(QStringLiteral("Сеанс"));
+    session_button_->setAutoRaise(true);
+    session_button_->setPopupMode(QToolButton::InstantPopup);
+    session_button_->setGeometry(41, 4, 64, 33);
+    auto *menu = new QMenu(session_button_);
+    session_log_action_ = menu->addAction(QStringLiteral("Журнал сеанса…"));
+    session_log_action_->setCheckable(true);
+    connect(session_log_action_, &QAction::triggered, this, &MainWindow::toggle_session_log);
+    time_stamps_action_ = menu->addAction(QStringLiteral("Время в начале строк журнала"));
+    time_stamps_action_->setCheckable(true);
+    time_stamps_action_->setChecked(session_log_.time_stamps());
+    connect(
+        time_stamps_action_, &QAction::toggled, this, [this](bool on) { session_log_.set_time_stamps(on); });
+    session_button_->setMenu(menu);
+}
+
 void MainWindow::build_settings_menu()
 {
     settings_button_ = new QToolButton(tool_bar_);
     settings_button_->setText(QStringLiteral("Настройки"));
     settings_button_->setAutoRaise(true);
     settings_button_->setPopupMode(QToolButton::InstantPopup);
-    settings_button_->setGeometry(41, 4, 80, 33);
+    settings_button_->setGeometry(108, 4, 80, 33);
     auto *menu = new QMenu(settings_button_);
     verified_read_action_ = menu->addAction(QStringLiteral("Быстрое чтение с проверкой"));
     verified_read_action_->setCheckable(true);
@@ -214,25 +246,23 @@ void MainWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
-void MainWindow::start_up(const PortLister &lister)
+void MainWindow::start_up()
 {
     setWindowTitle(windowTitle() + QStringLiteral(" v " VELESTRA_VERSION));
     screen_.clear();
 
-    port_chooser_->setUpdatesEnabled(false);
-    QStringList ports;
-    const QString sim_port = options_.sim ? start_sim_board() : QString();
-    if (!sim_port.isEmpty())
-        ports.append(sim_port);
-    ports += options_.ports;
-    lister(ports);
-    port_chooser_->addItems(ports);
-    if (!sim_port.isEmpty())
-        port_chooser_->setItemData(0, QStringLiteral("Имитатор платы МС1201"), Qt::ToolTipRole);
-    port_chooser_->setCurrentIndex(ports.isEmpty() ? -1 : 0);
-    port_chooser_->setUpdatesEnabled(true);
-    port_.set_lost_handler([this](const QString &reason) { port_lost(reason); });
+    sim_port_ = options_.sim ? start_sim_board() : QString();
+    if (!sim_port_.isEmpty())
+        fixed_ports_.append(sim_port_);
+    fixed_ports_ += options_.ports;
+    watch_.look();
+    show_port_names(serial::chooser_names(fixed_ports_, watch_.present(), {}).value(0));
+    // Queued: the port may go in the middle of a tick, which must end first.
+    port_.set_lost_handler([this](const QString &) {
+        QMetaObject::invokeMethod(this, &MainWindow::take_lost_port, Qt::QueuedConnection);
+    });
     open_selected_port();
+    port_watch_timer_->start();
 
     // The map starts as the simulated board is built, chosen as the operator would choose it.
     select_configuration(options_.sim_config - 1);
@@ -309,53 +339,48 @@ void MainWindow::save_bank_file(int tag)
     image::save_bank_file_as(this, store_, tag, *save_prompts_);
 }
 
+void MainWindow::toggle_session_log(bool start)
+{
+    if (!start) {
+        session_log_.stop();
+        return;
+    }
+    // A start that fails has been reported through the failure handler.
+    const QString file_name = choose_log_file_(this);
+    if (file_name.isEmpty() || !session_log_.start(file_name))
+        session_log_action_->setChecked(false);
+}
+
+// Told without stopping the session: the box waits for the operator, the ticks do not.
+void MainWindow::report_log_failure()
+{
+    session_log_action_->setChecked(false);
+    const terminal::SessionLog::Failure &failure = session_log_.failure();
+    const QString text = QStringLiteral("Не удаётся записать журнал сеанса \"%1\".").arg(failure.file_name);
+    status_bar_->set_message(text + u' ' + failure.reason, text + u'\n' + failure.reason);
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Журнал сеанса"),
+        text + u'\n' + failure.reason, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void MainWindow::select_configuration(int index)
 {
+    // The store forgets its chips with the configuration; the chooser keeps the old one if asked to.
+    if (!settle_unsaved_chips()) {
+        mem_map_view_->show_configuration(store_.image_header[0]);
+        return;
+    }
     // The running read's chip may no longer be on the map: the engine ends the read first.
     engine_->select_configuration(index);
     mem_map_view_->show_configuration(index);
     terminal_view_->setFocus(Qt::OtherFocusReason);
 }
 
-void MainWindow::open_selected_port()
-{
-    if (port_.is_open()) {
-        // Nothing asynchronous is ever started on the port: there is nothing
-        // to cancel before closing it.
-        poll_driver_->stop();
-        port_.close();
-        status_bar_->clear();
-        port_lamp_->set_fill(lamp_off);
-        screen_.clear();
-        terminal_view_->update();
-    }
-    status_bar_->panel(0)->setToolTip(QString());
-    const QString name = port_chooser_->currentText();
-    if (name.isEmpty()) {
-        status_bar_->set_text(0, QStringLiteral("Нет доступного порта"));
-        return;
-    }
-    if (!port_.open(name, port_speed)) {
-        status_bar_->set_text(0, QStringLiteral("Ошибка открытия порта"));
-        // So the operator can tell a port in use from one he may not open.
-        status_bar_->panel(0)->setToolTip(port_.error_string());
-        return;
-    }
-    port_.discard_pending(settle_ms);
-    poll_driver_->start();
-    status_bar_->set_text(0, QStringLiteral("Порт открыт"));
-    port_lamp_->set_fill(lamp_on);
-}
-
-void MainWindow::port_lost(const QString &reason)
-{
-    // The port stays recorded as open: to the transfer engine a vanished
-    // adapter is a board that fell silent. The operator learns why here.
-    status_bar_->panel(0)->setToolTip(reason);
-}
-
 void MainWindow::shut_down()
 {
+    port_watch_timer_->stop();
+    session_log_.stop();
     if (port_.is_open()) {
         poll_driver_->stop();
         port_.close();
@@ -383,8 +408,29 @@ QString MainWindow::start_sim_board()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!settle_unsaved_chips()) {
+        event->ignore();
+        return;
+    }
     shut_down();
     event->accept();
+}
+
+// Whether the chips read since the last save may go: saved now, or let go by the
+// operator. Ticks go on while the question is open.
+bool MainWindow::settle_unsaved_chips()
+{
+    if (!store_.holds_unsaved_chips())
+        return true;
+    switch (save_prompts_->ask_unsaved(this)) {
+    case image::UnsavedAnswer::save:
+        return image::save_full_image_as(this, store_, *save_prompts_) == image::SaveOutcome::saved;
+    case image::UnsavedAnswer::discard:
+        return true;
+    case image::UnsavedAnswer::cancel:
+        return false;
+    }
+    return false;
 }
 
 void MainWindow::poll_port()
@@ -398,6 +444,7 @@ void MainWindow::put_to_screen(const std::uint8_t *bytes, int count)
     if (count <= 0)
         return;
     screen_.put_to_screen(bytes, count);
+    session_log_.received(bytes, count);
     terminal_view_->update();
 }
 
@@ -426,7 +473,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     QWidget *first_stop = QApplication::focusWidget();
     if (!target || target->window() != this || target != (first_stop ? first_stop : this))
         return false;
-    send_key(static_cast<QKeyEvent *>(event));
+    auto *key = static_cast<QKeyEvent *>(event);
+    // Paging through the history is the tool's own: nothing goes to the board.
+    if (terminal_view_->page_history(*key))
+        return true;
+    send_key(key);
     return false;
 }
 
@@ -443,8 +494,11 @@ void MainWindow::send_key(QKeyEvent *event)
 #endif
     const std::uint8_t byte = terminal::key_byte(
         key, held & Qt::ShiftModifier, held & Qt::ControlModifier, held & Qt::AltModifier);
-    if (byte != 0)
-        port_.write_byte(byte);
+    if (byte == 0)
+        return;
+    // What the operator types answers the board's latest lines: the view goes back to them.
+    screen_.scroll_to_bottom();
+    line_.write_byte(byte);
 }
 
 } // namespace app

@@ -1,23 +1,29 @@
 // The program's one window: the terminal area (bezel, screen, lamp, port
 // chooser) on the left, the tool pages on the right, the status bar at the
-// bottom. It owns the port, the device store, the transfer engine and the
-// save dialogs, and the poll driver that ticks the engine as the board's bytes
-// come and its keystrokes fall due; the logic it calls lives in the core
-// library. The tool bar holds the full-image save and the settings menu, whose
-// one setting (verified reads, on unless the operator turned it off) is kept
-// with QSettings.
+// bottom. It owns the port, the watch over the ports present, the device
+// store, the transfer engine, the session log and the save dialogs, the poll
+// driver that ticks the engine as the board's bytes come and its keystrokes
+// fall due, and the 1 s timer of the port watch; the logic it calls lives in
+// the core library. The tool bar holds the full-image save, the session menu
+// and the settings menu, whose one setting (verified reads, on unless the
+// operator turned it off) is kept with QSettings.
 //
 // The tab pages are the memory map (with the cell menu) and the setpoint view.
 // Their buttons and menu items start the engine's read operations and the
 // saves; every tick the engine reads the port, types the scripts and routes
-// the board's bytes: port -> engine -> store -> views.
+// the board's bytes: port -> engine -> store -> views. The port's own
+// handlers (chosen, lost, back, the chooser's list) are in main_window_port.cpp.
 #pragma once
 
 #include "app/command_line.h"
+#include "app/port_messages.h"
 #include "device/device_store.h"
 #include "image/save_actions.h"
 #include "serial/comport.h"
+#include "serial/port_watch.h"
+#include "terminal/logged_link.h"
 #include "terminal/screen.h"
+#include "terminal/session_log.h"
 
 #include <QSettings>
 #include <QWidget>
@@ -32,6 +38,7 @@ class QFrame;
 class QKeyEvent;
 class QLabel;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 
 namespace device {
@@ -58,14 +65,11 @@ class WindowTransferView;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    // Fills `list` with the ports present; the system's list unless a test says otherwise.
-    using PortLister = std::function<void(QStringList &list)>;
-
-    // `arguments`: the program's arguments, without its own name.
-    explicit MainWindow(const QStringList &arguments, PortLister lister = default_port_lister());
+    // `arguments`: the program's arguments, without its own name. `lister` gives the
+    // ports present: the system's unless a test says otherwise.
+    explicit MainWindow(
+        const QStringList &arguments, serial::PortWatch::Lister lister = serial::SystemPortLister());
     ~MainWindow() override;
-
-    static PortLister default_port_lister();
 
     // Puts the board's bytes on the screen and redraws it once.
     void put_to_screen(const std::uint8_t *bytes, int count);
@@ -81,14 +85,24 @@ public:
     // Started with "-f": saving one bank to a file is offered in the cell menu.
     bool bank_file_enabled() const { return options_.bank_file; }
 
-    // The file name dialog, the overwrite question and the failure report of
-    // both saves: the real dialogs unless a test answers them.
+    // The file name dialog, the overwrite question, the failure report of both
+    // saves and the question before unsaved chips are lost: the real dialogs
+    // unless a test answers them.
     void set_save_prompts(image::SavePrompts &prompts) { save_prompts_ = &prompts; }
+
+    // Asks for the file of a new session log; empty when the operator cancelled.
+    // A save dialog unless a test answers it.
+    using LogFileChooser = std::function<QString(QWidget *parent)>;
+    void set_log_file_chooser(LogFileChooser chooser) { choose_log_file_ = std::move(chooser); }
+    terminal::SessionLog &session_log() { return session_log_; }
 
     // The elements, for the transfer view and for tests.
     StatusBar *status_bar() const { return status_bar_; }
     QFrame *tool_side() const { return tool_side_; }
     QToolButton *save_image_button() const { return save_image_button_; }
+    QToolButton *session_button() const { return session_button_; }
+    QAction *session_log_action() const { return session_log_action_; }
+    QAction *time_stamps_action() const { return time_stamps_action_; }
     QToolButton *settings_button() const { return settings_button_; }
     // "Быстрое чтение с проверкой": verified reads, echo-paced; checking it sets them.
     QAction *verified_read_action() const { return verified_read_action_; }
@@ -102,16 +116,24 @@ public:
     QFrame *port_bar() const { return port_bar_; }
     QComboBox *port_chooser() const { return port_chooser_; }
     PollDriver &poll_driver() const { return *poll_driver_; }
+    // About once a second: refresh_ports().
+    QTimer *port_watch_timer() const { return port_watch_timer_; }
+    const serial::PortWatch &port_watch() const { return watch_; }
 
 public slots:
     void open_selected_port();
     void poll_port();
     void read_all();
     void set_verified_reads(bool on);
+    // Looks at the ports present: reopens a lost port that came back and lists
+    // the adapters that came or went in the port chooser.
+    void refresh_ports();
     void scale_terminal_area();
     void select_configuration(int index);
     void save_full_image();
     void save_bank_file(int tag);
+    // "Журнал сеанса…": starts a log in a file the operator chooses, or stops the running one.
+    void toggle_session_log(bool start);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -123,18 +145,36 @@ private:
     void build_layout();
     void build_terminal_area();
     void build_tool_pages();
+    void build_session_menu();
     void build_settings_menu();
     void connect_operations();
-    void start_up(const PortLister &lister);
+    void start_up();
     void shut_down();
     void send_key(QKeyEvent *event);
-    void port_lost(const QString &reason);
+    bool settle_unsaved_chips();
+    void start_port(const QString &name, const QString &state);
+    void show_port_reason(const PortMessage &message);
+    void enable_reads(bool enabled);
+    void take_lost_port();
+    QString reopen_lost_port();
+    void show_port_names(const QString &chosen);
+    void report_log_failure();
     QString start_sim_board();
 
     CommandLine options_;
     QSettings settings_;
     terminal::Screen screen_;
     serial::ComPort port_;
+    serial::PortWatch watch_;
+    // The ports the chooser always offers: the simulated board's first, then the command line's.
+    QStringList fixed_ports_;
+    QString sim_port_;
+    // The open port as the watch saw it, to be found again should it go.
+    serial::PortInfo open_port_;
+    terminal::SessionLog session_log_;
+    // The port as the engine and the keyboard type on it: into the session log too.
+    terminal::LoggedLink line_{port_, session_log_};
+    LogFileChooser choose_log_file_;
     device::DeviceStore store_;
     image::DialogPrompts dialog_prompts_;
     image::SavePrompts *save_prompts_;
@@ -149,6 +189,9 @@ private:
     QFrame *tool_side_ = nullptr;
     QFrame *tool_bar_ = nullptr;
     QToolButton *save_image_button_ = nullptr;
+    QToolButton *session_button_ = nullptr;
+    QAction *session_log_action_ = nullptr;
+    QAction *time_stamps_action_ = nullptr;
     QToolButton *settings_button_ = nullptr;
     QAction *verified_read_action_ = nullptr;
     QTabWidget *tool_tabs_ = nullptr;
@@ -162,6 +205,7 @@ private:
     QFrame *port_bar_ = nullptr;
     QLabel *port_label_ = nullptr;
     QComboBox *port_chooser_ = nullptr;
+    QTimer *port_watch_timer_ = nullptr;
 };
 
 } // namespace app

@@ -1,4 +1,6 @@
-// The status bar: four sunken panels of fixed width along the window's bottom edge.
+// The status bar: four sunken panels of fixed width along the window's bottom edge,
+// and after them a line for what the operator should know of a failure, as wide
+// as the window leaves it.
 #pragma once
 
 #include <QLabel>
@@ -17,11 +19,19 @@ public:
     QLabel *panel(int index) const { return panels_[index]; }
     void set_text(int index, const QString &text) { panels_[index]->setText(text); }
     QString text(int index) const { return panels_[index]->text(); }
-    // Clears the texts of all four panels.
+    // Clears the texts of all four panels and the message line.
     void clear();
+
+    // The message line, with `detail` as its tooltip.
+    void set_message(const QString &text, const QString &detail = {});
+    QLabel *message_line() const { return message_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     std::array<QLabel *, 4> panels_{};
+    QLabel *message_ = nullptr;
 };
 
 } // namespace app

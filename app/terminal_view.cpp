@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +18,12 @@ namespace {
 constexpr int margin_left = 2;
 constexpr int margin_top = 1;
 const QColor lime(0, 255, 0);
+// One notch of a mouse wheel (120 eighths of a degree) moves the view three lines.
+constexpr int wheel_notch = 120;
+constexpr int lines_per_notch = 3;
+// A page of history keeps one line of the last page in view.
+constexpr int page_lines = terminal::screen_lines - 1;
+constexpr int place_bar_width = 3;
 
 // The board's carriage return and a lone 0x8A line feed stay inside their
 // line; they take one blank cell.
@@ -82,6 +89,20 @@ void TerminalView::paintEvent(QPaintEvent *)
             p.drawText(x, baseline, part);
         }
     }
+    paint_view_place(p);
+}
+
+// A bar on the right edge: its length is the view's share of everything kept, its
+// place where the view stands in it. None at the bottom, where the board writes.
+void TerminalView::paint_view_place(QPainter &p) const
+{
+    const int back = screen_.view_back();
+    if (back == 0)
+        return;
+    const int kept = screen_.history_size() + terminal::screen_lines;
+    const int top = height() * (screen_.history_size() - back) / kept;
+    const int length = std::max(height() * terminal::screen_lines / kept, 2);
+    p.fillRect(QRect(width() - place_bar_width, top, place_bar_width, length), lime);
 }
 
 int TerminalView::position_at(QPoint point) const
@@ -116,6 +137,36 @@ void TerminalView::mouseMoveEvent(QMouseEvent *event)
     update();
 }
 
+void TerminalView::wheelEvent(QWheelEvent *event)
+{
+    wheel_rest_ += event->angleDelta().y() * lines_per_notch;
+    const int lines = wheel_rest_ / wheel_notch;
+    wheel_rest_ -= lines * wheel_notch;
+    scroll_view(lines);
+    event->accept();
+}
+
+bool TerminalView::page_history(const QKeyEvent &event)
+{
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::ShiftModifier)
+        return false;
+    if (event.key() == Qt::Key_PageUp)
+        scroll_view(page_lines);
+    else if (event.key() == Qt::Key_PageDown)
+        scroll_view(-page_lines);
+    else
+        return false;
+    return true;
+}
+
+void TerminalView::scroll_view(int lines)
+{
+    if (lines == 0)
+        return;
+    screen_.scroll_view(lines);
+    update();
+}
+
 void TerminalView::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Copy))
@@ -128,6 +179,7 @@ void TerminalView::contextMenuEvent(QContextMenuEvent *event)
     QMenu menu(this);
     QAction *copy = menu.addAction(QStringLiteral("Копировать"), this, &TerminalView::copy_selection);
     copy->setEnabled(screen_.selection().length > 0);
+    menu.addAction(QStringLiteral("Копировать всё"), this, &TerminalView::copy_all);
     menu.exec(event->globalPos());
 }
 
@@ -135,6 +187,11 @@ void TerminalView::copy_selection() const
 {
     if (screen_.selection().length > 0)
         QApplication::clipboard()->setText(screen_.selected_text());
+}
+
+void TerminalView::copy_all() const
+{
+    QApplication::clipboard()->setText(screen_.all_text());
 }
 
 } // namespace app

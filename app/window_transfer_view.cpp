@@ -66,4 +66,9 @@ void WindowTransferView::message_box(const QString &text, const QString &caption
     box->open();
 }
 
+void WindowTransferView::capture_ended(int bytes, const QString &source)
+{
+    window_.session_log().captured(bytes, source);
+}
+
 } // namespace app

@@ -1,6 +1,6 @@
 // The window's side of the transfer engine: the terminal screen, status panels
-// 1 and 2, the application-wide wait cursor, the memory map, the setpoint view
-// and the time-out box, all over the widgets of the main window.
+// 1 and 2, the application-wide wait cursor, the memory map, the setpoint view,
+// the time-out box and the session log's capture notes, over the main window.
 #pragma once
 
 #include "odt/transfer_view.h"
@@ -24,6 +24,7 @@ public:
     void refresh_map() override;
     void refresh_setpoints() override;
     void message_box(const QString &text, const QString &caption) override;
+    void capture_ended(int bytes, const QString &source) override;
 
 private:
     MainWindow &window_;

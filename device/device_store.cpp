@@ -1,5 +1,7 @@
 #include "device/device_store.h"
 
+#include <algorithm>
+
 namespace device {
 
 void DeviceStore::reset_rom_state()
@@ -9,6 +11,29 @@ void DeviceStore::reset_rom_state()
     rom_loaded.fill(0);
     rom_check.fill(Check::unchecked);
     rom_board_sum.fill(0xFFFF);
+    saved_loaded.fill(0);
+}
+
+void DeviceStore::mark_saved()
+{
+    saved_image = rom_image;
+    saved_loaded = rom_loaded;
+}
+
+bool DeviceStore::holds_unsaved_chips() const
+{
+    for (int c = 0; c < chip_count; ++c) {
+        const auto saved = std::span(saved_image).subspan(static_cast<std::size_t>(c) * chip_size, chip_size);
+        const auto now = chip(c);
+        if (rom_loaded[c] && !(saved_loaded[c] && std::equal(now.begin(), now.end(), saved.begin())))
+            return true;
+    }
+    return false;
+}
+
+bool DeviceStore::any_chip_loaded() const
+{
+    return std::any_of(rom_loaded.begin(), rom_loaded.end(), [](std::uint8_t loaded) { return loaded != 0; });
 }
 
 std::span<std::uint8_t, chip_size> DeviceStore::chip(int c)

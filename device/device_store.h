@@ -37,12 +37,22 @@ struct DeviceStore {
     std::array<std::uint8_t, setpoint_words * 2> setpoint_block{};
     // The check of the last read of each half (SetpointHalf as index).
     std::array<Check, 2> setpoint_check{};
+    // The chip images and loaded flags as the last full image file holds them.
+    std::array<std::uint8_t, chip_count * chip_size> saved_image{};
+    std::array<std::uint8_t, chip_count> saved_loaded{};
 
     DeviceStore() { reset_rom_state(); }
 
-    // Forgets every chip: images to 0xFF, checksums to 0xFFFF, nothing loaded or
-    // checked. The header and the setpoints survive.
+    // Forgets every chip: images to 0xFF, checksums to 0xFFFF, nothing loaded,
+    // checked or saved. The header and the setpoints survive.
     void reset_rom_state();
+
+    // The full image file was written from the store as it is now.
+    void mark_saved();
+    // Whether a chip loaded now is not in the last full image file as it is now:
+    // read since that save, it would be lost with the store.
+    bool holds_unsaved_chips() const;
+    bool any_chip_loaded() const;
 
     std::span<std::uint8_t, chip_size> chip(int c);
     std::span<const std::uint8_t, chip_size> chip(int c) const;

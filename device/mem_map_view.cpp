@@ -154,6 +154,8 @@ void MemMapView::build_cell_menu()
     save_bank_action_ = add_item(QStringLiteral("save_bank_action"),
         QStringLiteral("Сохранить содержимое банка в файл"), &MemMapView::save_bank_requested);
     save_bank_action_->setVisible(false);
+    // The reason a read is disabled shows as the item's tooltip.
+    cell_menu_->setToolTipsVisible(true);
 }
 
 void MemMapView::show_configuration(int index)
@@ -179,6 +181,17 @@ int MemMapView::selected_configuration() const
 void MemMapView::set_bank_file_item_visible(bool visible)
 {
     save_bank_action_->setVisible(visible);
+}
+
+void MemMapView::set_reads_enabled(bool enabled, const QString &reason)
+{
+    const QString tip = enabled ? QString() : reason;
+    read_all_button_->setEnabled(enabled);
+    read_all_button_->setToolTip(tip);
+    for (QAction *item : {read_bank_action_, board_checksum_action_}) {
+        item->setEnabled(enabled);
+        item->setToolTip(tip);
+    }
 }
 
 // The menu's items carry the cell's tag; only a ROM cell, the one kind with a tag, opens it.

@@ -42,6 +42,10 @@ public:
     // "Сохранить содержимое банка в файл" is offered only when the program was started with "-f".
     void set_bank_file_item_visible(bool visible);
 
+    // "Считать матобеспечение" and the menu's two reads work only over an open port;
+    // disabled, they give `reason` as their tooltip.
+    void set_reads_enabled(bool enabled, const QString &reason);
+
     // The elements, for the window and for tests. The cell of `slot` is null where no cell sits.
     QLabel *configuration_label() const { return configuration_label_; }
     QComboBox *configuration_chooser() const { return configuration_chooser_; }

@@ -37,6 +37,14 @@ SetpointView::SetpointView(const DeviceStore &store, QWidget *parent)
     setMinimumSize(29 + 308, 102 + 19 * setpoint_words);
 }
 
+void SetpointView::set_reads_enabled(bool enabled, const QString &reason)
+{
+    for (QToolButton *button : {read_low_button_, read_high_button_}) {
+        button->setEnabled(enabled);
+        button->setToolTip(enabled ? QString() : reason);
+    }
+}
+
 QToolButton *SetpointView::add_button(const QString &name, const QString &caption, int y, SetpointHalf half)
 {
     auto *button = new QToolButton(this);

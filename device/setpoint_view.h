@@ -33,6 +33,9 @@ public:
         return half == SetpointHalf::low ? read_low_button_ : read_high_button_;
     }
 
+    // The reads work only over an open port; disabled, the buttons give `reason` as their tooltip.
+    void set_reads_enabled(bool enabled, const QString &reason);
+
 public slots:
     void refresh();
 

@@ -69,7 +69,10 @@ FileStatus write_file(const QString &file_name, std::span<const std::uint8_t> by
 
 FileStatus save_full_image(const QString &file_name, device::DeviceStore &store)
 {
-    return write_file(file_name, full_image(store));
+    const FileStatus status = write_file(file_name, full_image(store));
+    if (status.ok())
+        store.mark_saved();
+    return status;
 }
 
 FileStatus save_bank_file(const QString &file_name, const device::DeviceStore &store, int chip)

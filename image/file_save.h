@@ -25,7 +25,8 @@ struct FileStatus {
 
 FileStatus write_file(const QString &file_name, std::span<const std::uint8_t> bytes);
 
-// The full image file of the store as it is now; sets header words 16 and 255 in the store.
+// The full image file of the store as it is now; sets header words 16 and 255 in the store and,
+// once the file is written, marks the store saved.
 FileStatus save_full_image(const QString &file_name, device::DeviceStore &store);
 
 // The 8192 bytes of one chip, nothing added.

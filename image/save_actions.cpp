@@ -1,20 +1,25 @@
 #include "image/save_actions.h"
 
+#include "image/file_names.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPushButton>
 
 namespace image {
 
 namespace {
 
+const QString save_as_title = QStringLiteral("Сохранить как");
+
 // Steps 1 and 2 of both saves: the file name, and the question when it names an existing file.
-QString ask_file_name(QWidget *parent, SavePrompts &prompts)
+QString ask_file_name(QWidget *parent, SavePrompts &prompts, const SaveProposal &proposal)
 {
-    const QString file_name = prompts.choose_file(parent);
+    const QString file_name = prompts.choose_file(parent, proposal);
     if (file_name.isEmpty())
         return {};
     if (QFileInfo::exists(file_name) && !prompts.confirm_overwrite(parent))
@@ -83,9 +88,19 @@ QPixmap floppy_pixmap(int size)
 
 } // namespace
 
+SaveProposal full_image_proposal(const device::DeviceStore &store, QDate day)
+{
+    // Saved all the same when asked: the setpoints may be what the operator came for.
+    const QString title = store.any_chip_loaded()
+        ? save_as_title
+        : save_as_title + QStringLiteral(": ни одна микросхема ещё не считана");
+    return {proposed_image_name(store.image_header[0], day), title};
+}
+
 SaveOutcome save_full_image_as(QWidget *parent, device::DeviceStore &store, SavePrompts &prompts)
 {
-    const QString file_name = ask_file_name(parent, prompts);
+    const QString file_name
+        = ask_file_name(parent, prompts, full_image_proposal(store, QDate::currentDate()));
     if (file_name.isEmpty())
         return SaveOutcome::cancelled;
     // The store is taken as it is now: a read that finished while the dialogs were open is in.
@@ -95,7 +110,9 @@ SaveOutcome save_full_image_as(QWidget *parent, device::DeviceStore &store, Save
 SaveOutcome save_bank_file_as(
     QWidget *parent, const device::DeviceStore &store, int tag, SavePrompts &prompts)
 {
-    const QString file_name = ask_file_name(parent, prompts);
+    const SaveProposal proposal{
+        proposed_bank_name(store.image_header[0], tag, QDate::currentDate()), save_as_title};
+    const QString file_name = ask_file_name(parent, prompts, proposal);
     if (file_name.isEmpty())
         return SaveOutcome::cancelled;
     return finish(parent, save_bank_file(file_name, store, tag & 0xF), prompts);
@@ -103,7 +120,7 @@ SaveOutcome save_bank_file_as(
 
 std::unique_ptr<QFileDialog> make_save_dialog(QWidget *parent)
 {
-    auto dialog = std::make_unique<QFileDialog>(parent, QStringLiteral("Сохранить как"));
+    auto dialog = std::make_unique<QFileDialog>(parent, save_as_title);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDefaultSuffix(QStringLiteral("bin"));
@@ -127,13 +144,27 @@ std::unique_ptr<QMessageBox> make_failure_report(QWidget *parent, const FileStat
         QMessageBox::Critical, QStringLiteral("Ошибка"), failure_text(status), QMessageBox::Ok, parent);
 }
 
-QString DialogPrompts::choose_file(QWidget *parent)
+std::unique_ptr<QMessageBox> make_unsaved_question(QWidget *parent)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Предупреждение"),
+        QStringLiteral("Считанные микросхемы не сохранены в файл. Сохранить полный образ?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box->button(QMessageBox::Save)->setText(QStringLiteral("Сохранить"));
+    box->button(QMessageBox::Discard)->setText(QStringLiteral("Не сохранять"));
+    box->button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+    box->setDefaultButton(QMessageBox::Save);
+    box->setEscapeButton(QMessageBox::Cancel);
+    return box;
+}
+
+// The dialog opens where the last save left it, on the name proposed.
+QString DialogPrompts::choose_file(QWidget *parent, const SaveProposal &proposal)
 {
     const auto dialog = make_save_dialog(parent);
-    if (!last_file_.isEmpty()) {
+    dialog->setWindowTitle(proposal.title);
+    if (!last_file_.isEmpty())
         dialog->setDirectory(QFileInfo(last_file_).absolutePath());
-        dialog->selectFile(QFileInfo(last_file_).fileName());
-    }
+    dialog->selectFile(proposal.file_name);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
     last_file_ = dialog->selectedFiles().constFirst();
@@ -148,6 +179,18 @@ bool DialogPrompts::confirm_overwrite(QWidget *parent)
 void DialogPrompts::report_failure(QWidget *parent, const FileStatus &status)
 {
     make_failure_report(parent, status)->exec();
+}
+
+UnsavedAnswer DialogPrompts::ask_unsaved(QWidget *parent)
+{
+    switch (make_unsaved_question(parent)->exec()) {
+    case QMessageBox::Save:
+        return UnsavedAnswer::save;
+    case QMessageBox::Discard:
+        return UnsavedAnswer::discard;
+    default:
+        return UnsavedAnswer::cancel;
+    }
 }
 
 QIcon floppy_icon()

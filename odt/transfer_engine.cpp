@@ -122,6 +122,7 @@ void TransferEngine::complete(const std::uint8_t *bytes, int n, TransferTime now
     store_bytes(bytes, expected);
     if (progress)
         show_progress();
+    report_capture();
     receive_ = Receive::terminal;
     // Whatever the board sends after the data (the halt message) is terminal output again.
     if (n > expected)
@@ -145,10 +146,20 @@ void TransferEngine::show_on_screen(const std::uint8_t *bytes, int count)
     pace_.heard(bytes, count);
 }
 
+void TransferEngine::line_lost()
+{
+    if (idle())
+        return;
+    send_step_ = SendStep::idle;
+    time_out();
+}
+
 void TransferEngine::time_out()
 {
     // The state is reset before the box opens: ticks that run while it is open
     // see the terminal. The chip stays not loaded and keeps its old checksum.
+    if (receive_ == Receive::capturing)
+        report_capture();
     receive_ = Receive::terminal;
     send_step_ = SendStep::idle;
     view_.refresh_map();
@@ -159,6 +170,8 @@ void TransferEngine::time_out()
 
 void TransferEngine::end_transfer()
 {
+    if (receive_ == Receive::capturing)
+        report_capture();
     receive_ = Receive::terminal;
     send_step_ = SendStep::idle;
     view_.set_default_cursor();
@@ -211,6 +224,26 @@ int TransferEngine::capture_size() const
 bool TransferEngine::is_chip_capture() const
 {
     return target_ == Target::run_chip || target_ == Target::one_chip;
+}
+
+void TransferEngine::report_capture()
+{
+    QString source;
+    switch (target_) {
+    case Target::run_chip:
+    case Target::one_chip:
+        source = QStringLiteral("bank %1 page %2")
+                     .arg(device::tag_bank(cell_tags_[slot_]))
+                     .arg(device::tag_page(cell_tags_[slot_]));
+        break;
+    case Target::setpoints_low:
+        source = QStringLiteral("setpoints 173000-173016");
+        break;
+    case Target::setpoints_high:
+        source = QStringLiteral("setpoints 173020-173036");
+        break;
+    }
+    view_.capture_ended(captured_, source);
 }
 
 void TransferEngine::show_progress()

@@ -105,6 +105,10 @@ public:
     // page itself, and its console prints R0 on the terminal screen.
     void start_board_checksum(std::int32_t tag);
 
+    // The line went away under a transfer (the adapter was unplugged): whatever
+    // runs ends as when the board falls silent during a capture. Nothing when idle.
+    void line_lost();
+
     // The state, read-only, for the window and for tests.
     Receive receive() const { return receive_; }
     // Bytes the capture still expects; 0 unless capturing.
@@ -142,6 +146,7 @@ private:
     int capture_size() const;
     bool is_chip_capture() const;
     void show_progress();
+    void report_capture();
 
     // What a finished capture leaves (transfer_finish.cpp).
     void finish_capture();

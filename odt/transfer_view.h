@@ -32,6 +32,10 @@ public:
     // once, and ticks go on while the box is open. The engine has finished its
     // state change before it calls this.
     virtual void message_box(const QString &text, const QString &caption) = 0;
+
+    // A capture ended, whole or cut short: `bytes` came from the line as data, not
+    // as text, for `source` ("bank 2 page 0", "setpoints 173000-173016").
+    virtual void capture_ended([[maybe_unused]] int bytes, [[maybe_unused]] const QString &source) { }
 };
 
 } // namespace odt

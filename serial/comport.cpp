@@ -3,9 +3,13 @@
 #include "serial/low_latency.h"
 
 #include <QDeadlineTimer>
-#include <QSerialPortInfo>
 
 #include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
 
 namespace serial {
 
@@ -38,7 +42,41 @@ std::pair<QStringView, long long> split_number(const QString &name)
     return {stem, tail.isEmpty() ? -1 : tail.toLongLong()};
 }
 
+// What access(2) says of reading and writing the port's device: 0 when allowed.
+int device_access_errno(const QString &name)
+{
+#ifdef Q_OS_UNIX
+    return ::access(device_path(name).toLocal8Bit().constData(), R_OK | W_OK) == 0 ? 0 : errno;
+#else
+    Q_UNUSED(name);
+    return 0;
+#endif
+}
+
 } // namespace
+
+OpenFailure classify_open_failure(QSerialPort::SerialPortError error, int access_errno)
+{
+    switch (error) {
+    case QSerialPort::NoError:
+        return OpenFailure::none;
+    case QSerialPort::DeviceNotFoundError:
+        return OpenFailure::no_device;
+    case QSerialPort::PermissionError:
+#ifdef Q_OS_UNIX
+        if (access_errno == EACCES || access_errno == EPERM || access_errno == EROFS)
+            return OpenFailure::no_permission;
+        if (access_errno == ENOENT || access_errno == ENODEV || access_errno == ENXIO)
+            return OpenFailure::no_device;
+#else
+        Q_UNUSED(access_errno);
+#endif
+        // Windows, too, refuses a port that another program holds as access denied.
+        return OpenFailure::busy;
+    default:
+        return OpenFailure::other;
+    }
+}
 
 bool port_name_less(const QString &a, const QString &b)
 {
@@ -68,9 +106,11 @@ bool ComPort::open(const QString &name, int speed)
     lost_ = false;
     low_latency_ = false;
     error_.clear();
+    open_failure_ = OpenFailure::none;
     port_.setPortName(name);
     if (!port_.open(QIODevice::ReadWrite)) {
         error_ = port_.errorString();
+        open_failure_ = classify_open_failure(port_.error(), device_access_errno(name));
         return false;
     }
     recorded_open_ = true;
@@ -78,6 +118,7 @@ bool ComPort::open(const QString &name, int speed)
         && port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop);
     if (!settings || !port_.clear(QSerialPort::AllDirections)) {
         error_ = port_.errorString();
+        open_failure_ = OpenFailure::other;
         return false;
     }
     // A pseudo-terminal, and some adapters, have no modem lines: these may
@@ -154,21 +195,13 @@ void ComPort::on_error(QSerialPort::SerialPortError error)
         on_lost_(error_);
 }
 
-void enum_com_ports(QStringList &list)
+QString device_path(const QString &name)
 {
-    QStringList names;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
 #ifdef Q_OS_WIN
-        if (is_com_port_name(info.portName()))
-            names.append(info.portName());
+    return name;
 #else
-        names.append(info.portName());
+    return name.startsWith(u'/') ? name : QStringLiteral("/dev/") + name;
 #endif
-    }
-#ifndef Q_OS_WIN
-    std::stable_sort(names.begin(), names.end(), port_name_less);
-#endif
-    list.append(names);
 }
 
 } // namespace serial

@@ -1,5 +1,5 @@
-// The board's console line: the list of serial ports, and the port the program
-// talks through (the main window owns it). Everything here runs on the
+// The board's console line: the port the program talks through (the main window
+// owns it), and the rules for the names of ports. Everything here runs on the
 // user-interface thread.
 //
 // Reads never wait and writes never time out, so the 50 ms poll tick can call
@@ -25,6 +25,14 @@ bool is_com_port_name(const QString &name);
 // which are what the board is usually wired to, before the built-in UARTs;
 // within a kind by name with numbers compared as numbers (ttyS2 before ttyS10).
 bool port_name_less(const QString &a, const QString &b);
+
+// Why a port would not open, as far as the system tells.
+enum class OpenFailure { none, busy, no_device, no_permission, other };
+
+// Qt reports a port that another program holds and one the user may not open as
+// the same permission error; `access_errno` is what access(2) said of the device
+// for reading and writing (0: allowed), which tells them apart.
+OpenFailure classify_open_failure(QSerialPort::SerialPortError error, int access_errno);
 
 class ComPort final : public ByteLink {
 public:
@@ -54,6 +62,8 @@ public:
 
     // The system's reason for the last failed open, or for losing the port.
     QString error_string() const { return error_; }
+    // What kind of failure the last open() met; none after one that succeeded.
+    OpenFailure open_failure() const { return open_failure_; }
 
     // True once the device went away under an open port (adapter unplugged):
     // the port still counts as open until closed, but reads give 0.
@@ -76,12 +86,12 @@ private:
     bool lost_ = false;
     bool low_latency_ = false;
     QString error_;
+    OpenFailure open_failure_ = OpenFailure::none;
     std::function<void(const QString &)> on_lost_;
     std::function<void()> on_ready_read_;
 };
 
-// Appends the present serial ports, by names ComPort::open() accepts; nothing
-// is removed from `list` first.
-void enum_com_ports(QStringList &list);
+// The file of the device that `name` opens: a name without a folder lives in /dev.
+QString device_path(const QString &name);
 
 } // namespace serial

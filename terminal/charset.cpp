@@ -1,5 +1,7 @@
 #include "terminal/charset.h"
 
+#include <QChar>
+
 namespace terminal {
 
 namespace {
@@ -30,8 +32,25 @@ constexpr std::array<char16_t, 128> make_dev_charset()
     return table;
 }
 
+// dev_charset as the screen shows it: letters in upper case.
+std::array<char16_t, 128> make_shown_charset()
+{
+    constexpr std::array<char16_t, 128> dev = make_dev_charset();
+    std::array<char16_t, 128> table{};
+    for (int b = 0; b < 128; ++b)
+        table[b] = QChar(dev[b]).toUpper().unicode();
+    return table;
+}
+
+const std::array<char16_t, 128> shown_charset = make_shown_charset();
+
 } // namespace
 
 const std::array<char16_t, 128> dev_charset = make_dev_charset();
+
+char16_t shown_char(std::uint8_t byte)
+{
+    return shown_charset[byte & 0x7F];
+}
 
 } // namespace terminal

@@ -2,64 +2,61 @@
 
 #include "terminal/charset.h"
 
-#include <QChar>
-
 #include <algorithm>
 
 namespace terminal {
 
-namespace {
-
-// dev_charset as the screen shows it: letters in upper case.
-std::array<char16_t, 128> make_shown_charset()
+Screen::Screen()
+    : cells_(ring_lines)
+    , length_(ring_lines, 0)
 {
-    std::array<char16_t, 128> table{};
-    for (int b = 0; b < 128; ++b)
-        table[b] = QChar(dev_charset[b]).toUpper().unicode();
-    return table;
 }
-
-const std::array<char16_t, 128> shown_charset = make_shown_charset();
-
-} // namespace
 
 void Screen::put_to_screen(const std::uint8_t *bytes, int count)
 {
     if (count <= 0)
         return;
     const Selection kept = selection_;
-    int bottom = slot(screen_lines - 1);
     for (int i = 0; i < count; ++i) {
         const std::uint8_t b = bytes[i];
         // Only the whole byte 0x0A feeds a line: 0x8A lands in the line as a character.
-        if (length_[bottom] >= screen_columns || b == 0x0A) {
+        if (length_[bottom_] >= screen_columns || b == 0x0A) {
             scroll();
-            bottom = slot(screen_lines - 1);
             if (b == 0x0A)
                 continue;
         }
-        cells_[bottom][length_[bottom]++] = shown_charset[b & 0x7F];
+        cells_[bottom_][length_[bottom_]++] = shown_char(b);
     }
     set_selection(kept.start, kept.length);
 }
 
 void Screen::scroll()
 {
-    top_ = (top_ + 1) % screen_lines;
-    length_[slot(screen_lines - 1)] = 0;
+    bottom_ = ring_slot(bottom_ + 1);
+    length_[bottom_] = 0;
+    stored_ = std::min(stored_ + 1, ring_lines);
+    // A view moved back keeps showing its lines until they drop out of the history.
+    if (back_ > 0)
+        back_ = std::min(back_ + 1, history_size());
 }
 
 void Screen::clear()
 {
-    length_.fill(0);
-    top_ = 0;
+    std::fill(length_.begin(), length_.end(), 0);
+    bottom_ = screen_lines - 1;
+    stored_ = 1;
+    back_ = 0;
     selection_ = {};
+}
+
+QString Screen::ring_line(int slot) const
+{
+    return QString(reinterpret_cast<const QChar *>(cells_[slot].data()), length_[slot]);
 }
 
 QString Screen::line(int index) const
 {
-    const int s = slot(index);
-    return QString(reinterpret_cast<const QChar *>(cells_[s].data()), length_[s]);
+    return ring_line(slot(index));
 }
 
 QString Screen::text() const
@@ -77,9 +74,32 @@ QString Screen::text() const
 int Screen::text_length() const
 {
     int total = screen_lines - 1;
-    for (int length : length_)
-        total += length;
+    for (int i = 0; i < screen_lines; ++i)
+        total += line_length(i);
     return total;
+}
+
+QString Screen::all_text() const
+{
+    QString all;
+    const int lines = std::max(stored_, screen_lines);
+    all.reserve(lines * (screen_columns + 1));
+    const int oldest = bottom_ - (lines - 1);
+    for (int i = 0; i < lines; ++i) {
+        if (i > 0)
+            all += QLatin1Char('\n');
+        all += ring_line(ring_slot(oldest + i));
+    }
+    return all;
+}
+
+void Screen::scroll_view(int lines)
+{
+    const int back = std::clamp(back_ + lines, 0, history_size());
+    if (back == back_)
+        return;
+    back_ = back;
+    drop_selection();
 }
 
 int Screen::position(int index, int column) const

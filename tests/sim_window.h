@@ -11,6 +11,7 @@
 #include "device/mem_map_view.h"
 #include "odt/transfer_engine.h"
 #include "sim/rom_source.h"
+#include "serial/port_watch.h"
 #include "sim/sim_host.h"
 #include "window_fixtures.h"
 
@@ -23,7 +24,10 @@
 
 namespace sim_window {
 
-inline void no_system_ports(QStringList &) { }
+inline serial::PortList no_system_ports()
+{
+    return {};
+}
 
 struct Rig {
     sim::BoardContents contents;

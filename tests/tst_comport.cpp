@@ -2,7 +2,11 @@
 
 #include "pseudo_terminal.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <cerrno>
+#include <unistd.h>
 
 #include <vector>
 
@@ -47,6 +51,9 @@ private slots:
     void a_missing_port_fails_with_a_reason();
     void closed_port_reads_nothing();
     void a_vanished_port_reads_nothing();
+    void open_failures_are_told_apart_data();
+    void open_failures_are_told_apart();
+    void why_a_device_would_not_open();
 };
 
 void tst_comport::com_names_data()
@@ -212,6 +219,58 @@ void tst_comport::a_vanished_port_reads_nothing()
     port.write_byte('A');
     port.close();
     QVERIFY(!port.is_open());
+}
+
+void tst_comport::open_failures_are_told_apart_data()
+{
+    using serial::OpenFailure;
+    QTest::addColumn<QSerialPort::SerialPortError>("error");
+    QTest::addColumn<int>("access_errno");
+    QTest::addColumn<OpenFailure>("failure");
+    QTest::newRow("opened") << QSerialPort::NoError << 0 << OpenFailure::none;
+    QTest::newRow("no such device") << QSerialPort::DeviceNotFoundError << ENOENT << OpenFailure::no_device;
+    QTest::newRow("held by another program") << QSerialPort::PermissionError << 0 << OpenFailure::busy;
+    QTest::newRow("no permission") << QSerialPort::PermissionError << EACCES << OpenFailure::no_permission;
+    QTest::newRow("not permitted") << QSerialPort::PermissionError << EPERM << OpenFailure::no_permission;
+    QTest::newRow("read-only file system")
+        << QSerialPort::PermissionError << EROFS << OpenFailure::no_permission;
+    QTest::newRow("gone between open and look")
+        << QSerialPort::PermissionError << ENOENT << OpenFailure::no_device;
+    QTest::newRow("busy, as the system says") << QSerialPort::PermissionError << EBUSY << OpenFailure::busy;
+    QTest::newRow("not a serial device") << QSerialPort::UnsupportedOperationError << 0 << OpenFailure::other;
+    QTest::newRow("a folder") << QSerialPort::UnknownError << 0 << OpenFailure::other;
+}
+
+void tst_comport::open_failures_are_told_apart()
+{
+    QFETCH(QSerialPort::SerialPortError, error);
+    QFETCH(int, access_errno);
+    QFETCH(serial::OpenFailure, failure);
+    QCOMPARE(serial::classify_open_failure(error, access_errno), failure);
+}
+
+void tst_comport::why_a_device_would_not_open()
+{
+    using serial::OpenFailure;
+    ComPort port;
+    QVERIFY(!port.open(QStringLiteral("/dev/no-such-serial-port"), 9600));
+    QCOMPARE(port.open_failure(), OpenFailure::no_device);
+    QVERIFY(!port.open(QStringLiteral("/dev/null"), 9600));
+    QCOMPARE(port.open_failure(), OpenFailure::other);
+
+    PseudoTerminal board;
+    ComPort holder;
+    QVERIFY(holder.open(board.slave_path(), 9600));
+    QCOMPARE(holder.open_failure(), OpenFailure::none);
+    QVERIFY(!port.open(board.slave_path(), 9600));
+    QCOMPARE(port.open_failure(), OpenFailure::busy);
+    holder.close();
+
+    if (::geteuid() == 0)
+        QSKIP("root may open any device: no permission cannot be shown");
+    QVERIFY(QFile::setPermissions(board.slave_path(), QFile::ReadOwner));
+    QVERIFY(!port.open(board.slave_path(), 9600));
+    QCOMPARE(port.open_failure(), OpenFailure::no_permission);
 }
 
 QTEST_GUILESS_MAIN(tst_comport)

@@ -14,7 +14,54 @@ private slots:
     void reset_keeps_header_and_setpoints();
     void new_store_is_blank();
     void chips_sit_at_their_own_offsets();
+    void chips_read_since_the_last_save_data();
+    void chips_read_since_the_last_save();
 };
+
+namespace {
+
+// What can happen to a store between two questions of the window.
+enum class Step {
+    read_chip_2,
+    read_chip_2_again_other_bytes,
+    read_chip_5,
+    start_reading_chip_2,
+    save,
+    reset
+};
+
+void apply(device::DeviceStore &store, Step step)
+{
+    switch (step) {
+    case Step::read_chip_2:
+        store.chip(2)[100] = 0x12;
+        store.rom_loaded[2] = 1;
+        return;
+    case Step::read_chip_2_again_other_bytes:
+        store.chip(2)[100] = 0x34;
+        store.rom_loaded[2] = 1;
+        return;
+    case Step::read_chip_5:
+        store.chip(5)[0] = 0;
+        store.rom_loaded[5] = 1;
+        return;
+    case Step::start_reading_chip_2:
+        // The first bytes of a new read are in; the read that completes writes them all.
+        store.rom_loaded[2] = 0;
+        store.chip(2)[100] = 0x77;
+        return;
+    case Step::save:
+        store.mark_saved();
+        return;
+    case Step::reset:
+        store.reset_rom_state();
+        return;
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Step>)
 
 void tst_device_store::bank_checksum_data()
 {
@@ -103,6 +150,42 @@ void tst_device_store::chips_sit_at_their_own_offsets()
     QCOMPARE(store.rom_image[131071], std::uint8_t{3});
     // 0xFF02, then 4095 words 0xFFFF: with the end-around carry each of them leaves the sum as it is.
     QCOMPARE(device::bank_checksum(store.chip(1)), std::uint16_t{0xFF02});
+}
+
+void tst_device_store::chips_read_since_the_last_save_data()
+{
+    QTest::addColumn<QList<Step>>("steps");
+    QTest::addColumn<bool>("unsaved");
+    QTest::addColumn<bool>("any_loaded");
+    QTest::newRow("nothing read") << QList<Step>{} << false << false;
+    QTest::newRow("saved with nothing read") << QList<Step>{Step::save} << false << false;
+    QTest::newRow("a chip read") << QList<Step>{Step::read_chip_2} << true << true;
+    QTest::newRow("read, then saved") << QList<Step>{Step::read_chip_2, Step::save} << false << true;
+    QTest::newRow("saved, then another chip read")
+        << QList<Step>{Step::read_chip_2, Step::save, Step::read_chip_5} << true << true;
+    QTest::newRow("read again with the same bytes: nothing to lose")
+        << QList<Step>{Step::read_chip_2, Step::save, Step::start_reading_chip_2, Step::read_chip_2} << false
+        << true;
+    QTest::newRow("read again with other bytes")
+        << QList<Step>{Step::read_chip_2, Step::save, Step::read_chip_2_again_other_bytes} << true << true;
+    QTest::newRow("a read cut short: not loaded, nothing to lose")
+        << QList<Step>{Step::read_chip_2, Step::save, Step::start_reading_chip_2} << false << false;
+    QTest::newRow("another configuration forgets every chip")
+        << QList<Step>{Step::read_chip_2, Step::reset} << false << false;
+    QTest::newRow("and what was saved of the old one")
+        << QList<Step>{Step::read_chip_2, Step::save, Step::reset, Step::read_chip_2} << true << true;
+}
+
+void tst_device_store::chips_read_since_the_last_save()
+{
+    QFETCH(QList<Step>, steps);
+    QFETCH(bool, unsaved);
+    QFETCH(bool, any_loaded);
+    device::DeviceStore store;
+    for (const Step step : steps)
+        apply(store, step);
+    QCOMPARE(store.holds_unsaved_chips(), unsaved);
+    QCOMPARE(store.any_chip_loaded(), any_loaded);
 }
 
 QTEST_GUILESS_MAIN(tst_device_store)

@@ -1,5 +1,7 @@
 #include "tst_image_fixtures.h"
 
+#include "device/mem_map.h"
+#include "image/file_names.h"
 #include "image/image_file.h"
 #include "image/image_reader.h"
 #include "image/save_actions.h"
@@ -34,7 +36,7 @@ struct ScriptedPrompts : image::SavePrompts {
     int overwrite_questions = 0;
     QList<image::FileStatus> failures;
 
-    QString choose_file(QWidget *) override
+    QString choose_file(QWidget *, const image::SaveProposal &) override
     {
         if (while_asking)
             while_asking();
@@ -46,6 +48,7 @@ struct ScriptedPrompts : image::SavePrompts {
         return overwrite;
     }
     void report_failure(QWidget *, const image::FileStatus &status) override { failures << status; }
+    image::UnsavedAnswer ask_unsaved(QWidget *) override { return image::UnsavedAnswer::cancel; }
 };
 
 QByteArray read_all(const QString &path)
@@ -114,6 +117,10 @@ private slots:
     void real_dialogs_ask_once_and_keep_the_old_file_on_cancel();
     void failure_report_names_file_and_reason();
     void floppy_icon_is_a_blue_disk();
+    void proposed_names_data();
+    void proposed_names();
+    void a_save_settles_the_chips_read_only_when_written();
+    void a_store_with_nothing_read_is_saved_all_the_same();
 
 private:
     QTemporaryDir dir_;
@@ -333,6 +340,15 @@ void tst_image_save::dialogs_are_set_up_as_the_window_shows_them()
     QCOMPARE(box->defaultButton(), box->button(QMessageBox::Ok));
     QCOMPARE(box->escapeButton(), box->button(QMessageBox::Cancel));
     QCOMPARE(box->icon(), QMessageBox::NoIcon);
+
+    const auto unsaved = image::make_unsaved_question(nullptr);
+    QCOMPARE(unsaved->windowTitle(), QStringLiteral("Предупреждение"));
+    QCOMPARE(unsaved->standardButtons(), QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    QCOMPARE(unsaved->button(QMessageBox::Save)->text(), QStringLiteral("Сохранить"));
+    QCOMPARE(unsaved->button(QMessageBox::Discard)->text(), QStringLiteral("Не сохранять"));
+    QCOMPARE(unsaved->button(QMessageBox::Cancel)->text(), QStringLiteral("Отмена"));
+    QCOMPARE(unsaved->defaultButton(), unsaved->button(QMessageBox::Save));
+    QCOMPARE(unsaved->escapeButton(), unsaved->button(QMessageBox::Cancel));
 }
 
 // Through the real save dialog and the real question, as the window calls the save: the dialog gets a name
@@ -349,6 +365,10 @@ void tst_image_save::real_dialogs_ask_once_and_keep_the_old_file_on_cancel()
     auto choose = [&](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         QVERIFY(dialog);
+        // Offered first: the configuration and the day, and a warning that nothing was read.
+        QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(),
+            image::proposed_image_name(0, QDate::currentDate()));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Сохранить как: ни одна микросхема ещё не считана"));
         dialog->selectFile(dir_.filePath(QStringLiteral("real")));
         static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept, as its Save button does
     };
@@ -397,6 +417,66 @@ void tst_image_save::floppy_icon_is_a_blue_disk()
     QVERIFY2(body.blue() > 150 && body.red() < 100, qPrintable(body.name()));
     QCOMPARE(picture.pixelColor(23, 0).alpha(), 0); // the cut corner
     QVERIFY(picture.pixelColor(12, 17).lightness() > 200); // the label
+}
+
+void tst_image_save::proposed_names_data()
+{
+    QTest::addColumn<int>("configuration");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("bank");
+    QTest::newRow("configuration 1, bank 2 page 0")
+        << 0 << device::cell_tag(0, 2, 0) << "konfig1_2026-12-16.bin"
+        << "konfig1_bank2_str0_2026-12-16.bin";
+    QTest::newRow("configuration 22, bank 6 page 7")
+        << 21 << device::cell_tag(15, 6, 7) << "konfig22_2026-12-16.bin"
+        << "konfig22_bank6_str7_2026-12-16.bin";
+}
+
+void tst_image_save::proposed_names()
+{
+    QFETCH(int, configuration);
+    QFETCH(int, tag);
+    QFETCH(QString, image);
+    QFETCH(QString, bank);
+    const QDate day(2026, 12, 16);
+    QCOMPARE(image::proposed_image_name(configuration, day), image);
+    QCOMPARE(image::proposed_bank_name(configuration, tag, day), bank);
+}
+
+// Chips read and not saved stay unsaved after a save that failed, and only then.
+void tst_image_save::a_save_settles_the_chips_read_only_when_written()
+{
+    device::DeviceStore store;
+    store.rom_loaded[3] = 1;
+    store.chip(3)[0] = 0x42;
+    ScriptedPrompts prompts;
+    prompts.file = dir_.filePath(QStringLiteral("no-such-folder/image.bin"));
+    QCOMPARE(image::save_full_image_as(nullptr, store, prompts), image::SaveOutcome::failed);
+    QVERIFY(store.holds_unsaved_chips());
+    prompts.file = QString();
+    QCOMPARE(image::save_full_image_as(nullptr, store, prompts), image::SaveOutcome::cancelled);
+    QVERIFY(store.holds_unsaved_chips());
+    prompts.file = dir_.filePath(QStringLiteral("settled.bin"));
+    QCOMPARE(image::save_full_image_as(nullptr, store, prompts), image::SaveOutcome::saved);
+    QVERIFY(!store.holds_unsaved_chips());
+    // A bank file is no full image: it settles nothing.
+    store.chip(3)[0] = 0x43;
+    prompts.file = dir_.filePath(QStringLiteral("bank.bin"));
+    QCOMPARE(image::save_bank_file_as(nullptr, store, 3, prompts), image::SaveOutcome::saved);
+    QVERIFY(store.holds_unsaved_chips());
+}
+
+void tst_image_save::a_store_with_nothing_read_is_saved_all_the_same()
+{
+    device::DeviceStore store;
+    store.image_header[0] = 6;
+    const QDate day(2026, 12, 16);
+    QCOMPARE(image::full_image_proposal(store, day).file_name, QStringLiteral("konfig7_2026-12-16.bin"));
+    QCOMPARE(image::full_image_proposal(store, day).title,
+        QStringLiteral("Сохранить как: ни одна микросхема ещё не считана"));
+    store.rom_loaded[0] = 1;
+    QCOMPARE(image::full_image_proposal(store, day).title, QStringLiteral("Сохранить как"));
 }
 
 QTEST_MAIN(tst_image_save)

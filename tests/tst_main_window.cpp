@@ -1,20 +1,25 @@
 #include "app/main_window.h"
 #include "app/poll_driver.h"
 #include "app/port_lamp.h"
+#include "app/port_messages.h"
 #include "app/status_bar.h"
 #include "app/terminal_scaling.h"
 #include "app/terminal_view.h"
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
+#include "device/setpoint_view.h"
 #include "odt/transfer_engine.h"
 #include "serial/comport.h"
+#include "serial/port_watch.h"
 
 #include "pseudo_terminal.h"
 #include "window_fixtures.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMenu>
@@ -23,12 +28,16 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <memory>
 
 namespace {
 
-void no_system_ports(QStringList &) { }
+serial::PortList no_system_ports()
+{
+    return {};
+}
 
 struct Key {
     int qt_key;
@@ -67,6 +76,8 @@ private slots:
     void layout_at_start();
     void no_port();
     void a_port_that_fails_to_open();
+    void open_failure_texts_data();
+    void open_failure_texts();
     void bank_file_item_data();
     void bank_file_item();
     void scaling_rule_data();
@@ -78,6 +89,7 @@ private slots:
     void changing_port_clears_screen_and_status();
     void a_vanished_port_does_not_stop_the_window();
     void verified_reads_are_a_kept_setting();
+    void history_is_read_without_a_byte_to_the_board();
 };
 
 void tst_main_window::layout_at_start()
@@ -119,6 +131,14 @@ void tst_main_window::no_port()
     QCOMPARE(window.port_lamp()->fill(), app::lamp_off);
     QVERIFY(!window.poll_driver().running());
     QVERIFY(!window.port().is_open());
+    // No read can start, and each read says why.
+    const QString reason = QStringLiteral("Порт не открыт: выберите порт под экраном");
+    QVERIFY(!window.mem_map_view()->read_all_button()->isEnabled());
+    QCOMPARE(window.mem_map_view()->read_all_button()->toolTip(), reason);
+    QVERIFY(!window.mem_map_view()->read_bank_action()->isEnabled());
+    QCOMPARE(window.mem_map_view()->read_bank_action()->toolTip(), reason);
+    QVERIFY(window.mem_map_view()->cell_menu()->toolTipsVisible());
+    QVERIFY(!window.setpoint_view()->read_button(device::SetpointHalf::high)->isEnabled());
     // Keys go nowhere, and nothing breaks.
     press(window, {Qt::Key_A, Qt::NoModifier, 38, "a"});
 }
@@ -128,7 +148,11 @@ void tst_main_window::a_port_that_fails_to_open()
     app::MainWindow window({"--port", "/dev/no-such-serial-port"}, no_system_ports);
     QCOMPARE(window.port_chooser()->currentText(), QStringLiteral("/dev/no-such-serial-port"));
     QCOMPARE(window.status_bar()->text(0), QStringLiteral("Ошибка открытия порта"));
-    QVERIFY(!window.status_bar()->panel(0)->toolTip().isEmpty());
+    QCOMPARE(window.status_bar()->message_line()->text(),
+        QStringLiteral("Нет устройства /dev/no-such-serial-port"));
+    QCOMPARE(window.status_bar()->panel(0)->toolTip(),
+        QStringLiteral(
+            "Нет устройства /dev/no-such-serial-port: адаптер не подключён или порт назван неверно."));
     QCOMPARE(window.port_lamp()->fill(), app::lamp_off);
     QVERIFY(!window.poll_driver().running());
 
@@ -138,7 +162,45 @@ void tst_main_window::a_port_that_fails_to_open()
     QVERIFY(holder.open(board.slave_path(), 9600));
     app::MainWindow second({"--port", board.slave_path()}, no_system_ports);
     QCOMPARE(second.status_bar()->text(0), QStringLiteral("Ошибка открытия порта"));
-    QVERIFY(second.status_bar()->panel(0)->toolTip() != window.status_bar()->panel(0)->toolTip());
+    const QString busy = QStringLiteral("Порт %1 занят другой программой").arg(board.slave_path());
+    QCOMPARE(second.status_bar()->message_line()->text(), busy);
+    QVERIFY(second.status_bar()->panel(0)->toolTip().startsWith(busy + QStringLiteral(".\n")));
+
+    // Once the holder lets go, choosing the port again opens it and the reason goes.
+    holder.close();
+    emit second.port_chooser()->activated(0);
+    QCOMPARE(second.status_bar()->text(0), QStringLiteral("Порт открыт"));
+    QCOMPARE(second.status_bar()->message_line()->text(), QString());
+    QCOMPARE(second.status_bar()->panel(0)->toolTip(), QString());
+}
+
+void tst_main_window::open_failure_texts_data()
+{
+    using serial::OpenFailure;
+    QTest::addColumn<OpenFailure>("failure");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("busy") << OpenFailure::busy << "Порт ttyUSB0 занят другой программой"
+                          << "Порт ttyUSB0 занят другой программой.\nЗакройте её и выберите порт снова.";
+    QTest::newRow("no device") << OpenFailure::no_device << "Нет устройства ttyUSB0"
+                               << "Нет устройства ttyUSB0: адаптер не подключён или порт назван неверно.";
+    QTest::newRow("no permission") << OpenFailure::no_permission
+                                   << "Нет прав на порт ttyUSB0: нужна группа dialout"
+                                   << "Нет прав на порт ttyUSB0.\nДобавьте пользователя в группу dialout "
+                                      "(sudo usermod -aG dialout $USER) и войдите в систему снова.";
+    QTest::newRow("other") << OpenFailure::other << "Порт ttyUSB0 не открылся: Input/output error"
+                           << "Порт ttyUSB0 не открылся: Input/output error";
+}
+
+void tst_main_window::open_failure_texts()
+{
+    QFETCH(serial::OpenFailure, failure);
+    QFETCH(QString, line);
+    QFETCH(QString, detail);
+    const app::PortMessage message
+        = app::open_failure_message(failure, QStringLiteral("ttyUSB0"), QStringLiteral("Input/output error"));
+    QCOMPARE(message.line, line);
+    QCOMPARE(message.detail, detail);
 }
 
 void tst_main_window::bank_file_item_data()
@@ -332,8 +394,9 @@ void tst_main_window::a_vanished_port_does_not_stop_the_window()
     app::MainWindow window({"--port", board->slave_path()}, no_system_ports);
     QVERIFY(window.poll_driver().running());
     board.reset();
-    QTRY_VERIFY(!window.status_bar()->panel(0)->toolTip().isEmpty());
-    QCOMPARE(window.status_bar()->text(0), QStringLiteral("Порт открыт"));
+    QTRY_COMPARE(window.status_bar()->text(0), QStringLiteral("Порт потерян"));
+    QCOMPARE(window.port_lamp()->fill(), app::lamp_off);
+    QVERIFY(!window.poll_driver().running());
     QTest::qWait(120);
     press(window, {Qt::Key_A, Qt::NoModifier, 38, "a"});
     QCOMPARE(screen_line(window, 15), QString());
@@ -362,6 +425,66 @@ void tst_main_window::verified_reads_are_a_kept_setting()
         QCOMPARE(window.engine().verified(), on);
         window.verified_read_action()->trigger();
     }
+}
+
+void tst_main_window::history_is_read_without_a_byte_to_the_board()
+{
+    PseudoTerminal board;
+    app::MainWindow window({"--port", board.slave_path()}, no_system_ports);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QByteArray lines;
+    for (int i = 0; i < 40; ++i)
+        lines += "LINE " + QByteArray::number(i) + "\r\n";
+    board.write(lines);
+    QTRY_COMPARE(screen_line(window, 14), QStringLiteral("LINE 39\r"));
+    const terminal::Screen &screen = window.terminal_screen();
+    QCOMPARE(screen.history_size(), 25);
+
+    press(window, {Qt::Key_PageUp, Qt::ShiftModifier, 112, ""});
+    QCOMPARE(screen.view_back(), 15);
+    QCOMPARE(screen_line(window, 0), QStringLiteral("LINE 10\r"));
+    press(window, {Qt::Key_PageUp, Qt::ShiftModifier, 112, ""});
+    QCOMPARE(screen.view_back(), 25);
+    press(window, {Qt::Key_PageDown, Qt::ShiftModifier | Qt::KeypadModifier, 117, ""});
+    QCOMPARE(screen.view_back(), 10);
+
+    // Three lines a notch of the wheel, down towards the bottom; a sixth of a notch, half a line,
+    // waits for the next.
+    const QPoint middle = window.terminal_view()->rect().center();
+    auto turn = [&](int delta) {
+        QWheelEvent wheel(middle, window.terminal_view()->mapToGlobal(middle), {}, {0, delta}, Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window.terminal_view(), &wheel);
+    };
+    turn(-120);
+    QCOMPARE(screen.view_back(), 7);
+    turn(20);
+    QCOMPARE(screen.view_back(), 7);
+    turn(20);
+    QCOMPARE(screen.view_back(), 8);
+    QTest::qWait(60);
+    QCOMPARE(board.read_available(), QByteArray());
+
+    // "Копировать всё" takes every line kept, the history too.
+    QTimer::singleShot(0, &window, [] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction *item : menu->actions()) {
+            if (item->text() == QStringLiteral("Копировать всё"))
+                item->trigger();
+        }
+        menu->close();
+    });
+    QContextMenuEvent context(QContextMenuEvent::Mouse, middle, window.terminal_view()->mapToGlobal(middle));
+    QApplication::sendEvent(window.terminal_view(), &context);
+    QCOMPARE(QApplication::clipboard()->text(), screen.all_text());
+    QVERIFY(QApplication::clipboard()->text().startsWith(QStringLiteral("LINE 0\r\nLINE 1\r\n")));
+
+    // A key typed goes to the board, and the view back to where the board writes.
+    press(window, {Qt::Key_A, Qt::NoModifier, 38, "a"});
+    QCOMPARE(screen.view_back(), 0);
+    QCOMPARE(board.read_exactly(1), QByteArray("A"));
 }
 
 QTEST_MAIN(tst_main_window)

@@ -189,6 +189,7 @@ public:
     int map_redraws = 0;
     int setpoint_refreshes = 0;
     QStringList boxes; // "text|caption"
+    QStringList captures; // "bytes source"
     std::function<void()> on_redraw;
     std::function<void()> on_box;
 
@@ -219,6 +220,10 @@ public:
         boxes.append(text + '|' + caption);
         if (on_box)
             on_box();
+    }
+    void capture_ended(int bytes, const QString &source) override
+    {
+        captures.append(QString::number(bytes) + ' ' + source);
     }
 };
 

@@ -74,6 +74,8 @@ void tst_package::fields_data()
                              << "electronics";
     QTest::newRow("Architecture") << "Architecture"
                                   << "amd64";
+    QTest::newRow("Recommends") << "Recommends"
+                                << "qt6-translations-l10n";
 }
 
 void tst_package::fields()

@@ -15,6 +15,13 @@ void put(Screen &screen, const QByteArray &bytes)
         reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<int>(bytes.size()));
 }
 
+// Lines "0\n" to "<count - 1>\n", one after the other.
+void put_numbered_lines(Screen &screen, int count)
+{
+    for (int i = 0; i < count; ++i)
+        put(screen, QByteArray::number(i) + "\n");
+}
+
 // The 16 lines bottom up, for comparing the lines a case touches.
 QStringList bottom(const Screen &screen, int count)
 {
@@ -39,6 +46,12 @@ private slots:
     void selection_keeps_positions();
     void selection_is_clamped_after_a_shrinking_scroll();
     void clear();
+    void history_keeps_what_scrolls_off_data();
+    void history_keeps_what_scrolls_off();
+    void history_stops_at_its_size();
+    void a_view_moved_back_stays_on_its_lines();
+    void moving_the_view_drops_the_selection();
+    void all_text_runs_from_the_oldest_line();
 };
 
 void tst_screen::charset_data()
@@ -185,6 +198,117 @@ void tst_screen::clear()
     screen.clear();
     QCOMPARE(screen.text(), QString(15, u'\n'));
     QCOMPARE(screen.selection(), Screen::Selection{});
+
+    put_numbered_lines(screen, 40);
+    screen.scroll_view(5);
+    screen.clear();
+    QCOMPARE(screen.history_size(), 0);
+    QCOMPARE(screen.view_back(), 0);
+    QCOMPARE(screen.all_text(), QString(15, u'\n'));
+}
+
+void tst_screen::history_keeps_what_scrolls_off_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("back");
+    QTest::addColumn<int>("view_back");
+    QTest::addColumn<QString>("top");
+    QTest::addColumn<QString>("bottom");
+    // 20 lines fed: 0-19 written, the empty line after 19 at the bottom, 5 lines above the screen.
+    QTest::newRow("at the bottom") << 20 << 0 << 0 << "5"
+                                   << "";
+    QTest::newRow("one line back") << 20 << 1 << 1 << "4"
+                                   << "19";
+    QTest::newRow("to the oldest") << 20 << 5 << 5 << "0"
+                                   << "15";
+    QTest::newRow("past the oldest") << 20 << 500 << 5 << "0"
+                                     << "15";
+    QTest::newRow("below the bottom") << 20 << -3 << 0 << "5"
+                                      << "";
+    QTest::newRow("no history yet") << 3 << 10 << 0 << ""
+                                    << "";
+}
+
+void tst_screen::history_keeps_what_scrolls_off()
+{
+    QFETCH(int, lines);
+    QFETCH(int, back);
+    QFETCH(int, view_back);
+    QFETCH(QString, top);
+    QFETCH(QString, bottom);
+    Screen screen;
+    put_numbered_lines(screen, lines);
+    screen.scroll_view(back);
+    QCOMPARE(screen.view_back(), view_back);
+    QCOMPARE(screen.line(0), top);
+    QCOMPARE(screen.line(15), bottom);
+    QCOMPARE(screen.position(15, 0), screen.text_length() - screen.line_length(15));
+    screen.scroll_to_bottom();
+    QCOMPARE(screen.view_back(), 0);
+    QCOMPARE(screen.line(15), QString());
+}
+
+void tst_screen::history_stops_at_its_size()
+{
+    Screen screen;
+    const int fed = terminal::history_lines + 100;
+    put_numbered_lines(screen, fed);
+    QCOMPARE(screen.history_size(), terminal::history_lines);
+    screen.scroll_view(fed);
+    QCOMPARE(screen.view_back(), terminal::history_lines);
+    // 10 000 past lines and the 16 of the screen, the last one empty: lines 0-84 went first.
+    QCOMPARE(screen.line(0), QStringLiteral("85"));
+    QCOMPARE(screen.all_text().section(u'\n', 0, 0), QStringLiteral("85"));
+    QCOMPARE(screen.all_text().count(u'\n'), terminal::history_lines + terminal::screen_lines - 1);
+}
+
+void tst_screen::a_view_moved_back_stays_on_its_lines()
+{
+    Screen screen;
+    put_numbered_lines(screen, 30);
+    screen.scroll_view(10);
+    const QString shown = screen.text();
+    put(screen, "MORE\nAND MORE\n");
+    QCOMPARE(screen.text(), shown);
+    QCOMPARE(screen.view_back(), 12);
+    screen.scroll_to_bottom();
+    QCOMPARE(bottom(screen, 3), (QStringList{"MORE", "AND MORE", ""}));
+
+    // Once its lines leave the history the view goes with them, as far back as the history reaches.
+    Screen full;
+    put_numbered_lines(full, terminal::history_lines + terminal::screen_lines);
+    full.scroll_view(terminal::history_lines);
+    const QString oldest = full.line(0);
+    put(full, "\n");
+    QCOMPARE(full.view_back(), terminal::history_lines);
+    QCOMPARE(full.line(0), QString::number(oldest.toInt() + 1));
+}
+
+void tst_screen::moving_the_view_drops_the_selection()
+{
+    Screen screen;
+    put_numbered_lines(screen, 30);
+    screen.set_selection(3, 4);
+    screen.scroll_view(-1);
+    QCOMPARE(screen.selection(), (Screen::Selection{3, 4}));
+    screen.scroll_view(2);
+    QCOMPARE(screen.selection().length, 0);
+    screen.set_selection(screen.position(0, 0), 2);
+    QCOMPARE(screen.selected_text(), QStringLiteral("13"));
+}
+
+void tst_screen::all_text_runs_from_the_oldest_line()
+{
+    Screen screen;
+    put(screen, "FIRST\r\nSECOND\x8DTAIL");
+    QCOMPARE(screen.all_text(), QString(14, u'\n') + QStringLiteral("FIRST\r\nSECOND\rTAIL"));
+    put_numbered_lines(screen, 20);
+    screen.scroll_view(3);
+    const QStringList lines = screen.all_text().split(u'\n');
+    // The blank lines of the start scrolled off as nothing.
+    QCOMPARE(lines.size(), 22);
+    QCOMPARE(lines.mid(0, 3), (QStringList{"FIRST\r", "SECOND\rTAIL0", "1"}));
+    QCOMPARE(lines.last(), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_screen)

@@ -16,6 +16,7 @@
 #include "image/save_actions.h"
 #include "odt/transfer_engine.h"
 #include "serial/comport.h"
+#include "serial/port_watch.h"
 #include "sim/rom_source.h"
 #include "sim/sim_host.h"
 #include "tick_fixtures.h"
@@ -51,7 +52,10 @@ using window_fixtures::choose_from_cell_menu;
 
 constexpr int answer_ms = 5000;
 
-void no_system_ports(QStringList &) { }
+serial::PortList no_system_ports()
+{
+    return {};
+}
 
 std::span<const std::uint8_t> synthetic_chip(int chip)
 {
@@ -227,8 +231,9 @@ void tst_sim_session::sim_option()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, config_item);
-    auto window
-        = std::make_unique<app::MainWindow>(arguments, [](QStringList &list) { list.append("/dev/ttyS0"); });
+    auto window = std::make_unique<app::MainWindow>(arguments, [] {
+        return serial::PortList{{QStringLiteral("/dev/ttyS0"), {}}};
+    });
     window->poll_driver().stop();
     const QString sim_port = window->port_chooser()->itemText(0);
     QVERIFY2(sim_port.startsWith(QStringLiteral("/dev/pts/")), qPrintable(sim_port));
@@ -337,6 +342,7 @@ void tst_sim_session::reads_and_saves_a_configuration()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     AnsweredPrompts prompts;
+    prompts.unsaved_answer = image::UnsavedAnswer::discard;
     prompts.file_name = dir.filePath(QStringLiteral("image.bin"));
     rig.window->set_save_prompts(prompts);
     rig.window->save_image_button()->click();

@@ -70,6 +70,10 @@ private slots:
     void operation_during_capture();
     void key_presses_in_the_middle_of_a_script();
     void selecting_a_configuration_ends_the_transfer();
+    void captures_are_reported_data();
+    void captures_are_reported();
+    void a_lost_line_ends_what_runs_data();
+    void a_lost_line_ends_what_runs();
 };
 
 void tst_transfer_engine::typing_ticks_data()
@@ -609,6 +613,95 @@ void tst_transfer_engine::selecting_a_configuration_ends_the_transfer()
     QCOMPARE(rig.board.wire.size(), wire);
     QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{0});
     QCOMPARE(rig.chip_image(1), QByteArray(8192, '\xFF'));
+}
+
+void tst_transfer_engine::captures_are_reported_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<int>("data_limit"); // the board falls silent after this many bytes; -1 never
+    QTest::addColumn<QStringList>("captures");
+    QTest::newRow("one bank") << Operation::bank_read << -1 << QStringList{"8192 bank 3 page 0"};
+    QTest::newRow("read all") << Operation::read_all << -1
+                              << QStringList{"8192 bank 2 page 0", "8192 bank 3 page 0", "8192 bank 4 page 0",
+                                     "8192 bank 5 page 0", "8192 bank 6 page 1", "8192 bank 6 page 2"};
+    QTest::newRow("setpoints, low half")
+        << Operation::setpoints_low << -1 << QStringList{"16 setpoints 173000-173016"};
+    QTest::newRow("setpoints, high half")
+        << Operation::setpoints_high << -1 << QStringList{"16 setpoints 173020-173036"};
+    QTest::newRow("a bank cut short") << Operation::bank_read << 700 << QStringList{"700 bank 3 page 0"};
+    QTest::newRow("checksum in the board: no capture") << Operation::board_checksum << -1 << QStringList{};
+}
+
+// Each capture, whole or cut short, is reported once with the bytes it took from the line.
+void tst_transfer_engine::captures_are_reported()
+{
+    QFETCH(Operation, operation);
+    QFETCH(int, data_limit);
+    QFETCH(QStringList, captures);
+    Rig rig;
+    rig.board.data_limit = data_limit;
+    start(rig.engine, operation, bank3_page0);
+    rig.run_until([&] { return rig.idle() && rig.board.out.empty(); });
+    for (int i = 0; i <= odt::empty_tick_limit; ++i)
+        rig.tick();
+    QCOMPARE(rig.view.captures, captures);
+
+    // A capture that a new configuration ends is reported too.
+    rig.view.captures.clear();
+    rig.board.data_limit = -1;
+    rig.engine.start_bank_read(bank3_page0);
+    rig.run_until([&] { return rig.engine.captured() >= 1000; });
+    const int taken = rig.engine.captured();
+    rig.engine.select_configuration(config_1);
+    QCOMPARE(rig.view.captures, QStringList{QString::number(taken) + " bank 3 page 0"});
+}
+
+void tst_transfer_engine::a_lost_line_ends_what_runs_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<int>("ticks"); // ticks before the line goes
+    QTest::addColumn<QStringList>("captures");
+    QTest::newRow("typing R1") << Operation::bank_read << 3 << QStringList{};
+    QTest::newRow("typing the program") << Operation::read_all << 100 << QStringList{};
+    QTest::newRow("waiting for the marker") << Operation::bank_read << 182 << QStringList{};
+    // 29 bytes after the echoed "P" in its chunk of 30, then 7 chunks more.
+    QTest::newRow("capturing") << Operation::bank_read << 190 << QStringList{"239 bank 3 page 0"};
+    QTest::newRow("checksum in the board") << Operation::board_checksum << 50 << QStringList{};
+    QTest::newRow("setpoints") << Operation::setpoints_low << 20 << QStringList{};
+}
+
+// An unplugged adapter: the transfer ends at once as by the time-out, the chip stays
+// unread and nothing more is typed.
+void tst_transfer_engine::a_lost_line_ends_what_runs()
+{
+    QFETCH(Operation, operation);
+    QFETCH(int, ticks);
+    QFETCH(QStringList, captures);
+    Rig rig;
+    rig.board.chunk = [] { return 30; };
+    rig.store->rom_checksum[1] = 012345;
+    start(rig.engine, operation, bank3_page0);
+    for (int i = 0; i < ticks; ++i)
+        rig.tick();
+    QVERIFY(!rig.idle());
+    rig.board.open = false;
+    rig.board.out.clear();
+    rig.engine.line_lost();
+    QVERIFY(rig.idle());
+    QVERIFY(!rig.view.wait_cursor);
+    QCOMPARE(rig.view.boxes, QStringList{"Нет данных от МС1201.|Ошибка"});
+    QCOMPARE(rig.view.captures, captures);
+    QCOMPARE(rig.view.panel2, QString());
+    const auto &loaded = rig.store->rom_loaded;
+    QVERIFY(std::all_of(loaded.begin(), loaded.end(), [](auto f) { return f == 0; }));
+    QCOMPARE(rig.store->rom_checksum[1], std::uint16_t{012345});
+    const auto wire = rig.board.wire.size();
+    for (int i = 0; i < 200; ++i)
+        rig.tick();
+    QCOMPARE(rig.board.wire.size(), wire);
+    // A second loss, with nothing running, says nothing.
+    rig.engine.line_lost();
+    QCOMPARE(rig.view.boxes.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_transfer_engine)

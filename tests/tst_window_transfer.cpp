@@ -8,12 +8,14 @@
 #include "app/main_window.h"
 #include "app/poll_driver.h"
 #include "app/status_bar.h"
+#include "app/terminal_view.h"
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
 #include "image/save_actions.h"
 #include "odt/transfer_engine.h"
 #include "serial/comport.h"
+#include "serial/port_watch.h"
 
 #include "pseudo_terminal.h"
 #include "tick_fixtures.h"
@@ -23,11 +25,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -44,7 +49,10 @@ using window_fixtures::choose_from_cell_menu;
 
 namespace {
 
-void no_system_ports(QStringList &) { }
+serial::PortList no_system_ports()
+{
+    return {};
+}
 
 // One ROM cell of configuration "1": where it sits and what the board holds there.
 struct Chip {
@@ -174,6 +182,12 @@ private slots:
     void silent_board_times_out_with_a_box();
     void selecting_a_configuration_ends_a_capture();
     void saves_what_was_read();
+    void unsaved_chips_are_not_dropped_unasked_data();
+    void unsaved_chips_are_not_dropped_unasked();
+    void a_port_lost_under_a_read_data();
+    void a_port_lost_under_a_read();
+    void logs_a_session_with_a_read();
+    void a_log_that_cannot_be_written_is_told();
 };
 
 void tst_window_transfer::reads_the_board_through_the_port()
@@ -316,6 +330,13 @@ void tst_window_transfer::saves_what_was_read()
     choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::save_bank_action);
     QCOMPARE(prompts.asked, 2);
     QCOMPARE(prompts.failures, QStringList());
+    // Each proposed with the configuration and the day.
+    const QString day = QDate::currentDate().toString(Qt::ISODate);
+    QCOMPARE(prompts.proposals[0].file_name, QStringLiteral("konfig1_%1.bin").arg(day));
+    QCOMPARE(prompts.proposals[0].title, QStringLiteral("Сохранить как"));
+    QCOMPARE(prompts.proposals[1].file_name, QStringLiteral("konfig1_bank3_str0_%1.bin").arg(day));
+    // Saved: closing the window asks nothing.
+    QVERIFY(!rig.store().holds_unsaved_chips());
     QCOMPARE(read_all(dir.filePath(QStringLiteral("bank.bin"))), bank3.board_bytes());
 
     const Run info = image_tool({QStringLiteral("info"), dir.filePath(QStringLiteral("image.bin"))});
@@ -336,6 +357,183 @@ void tst_window_transfer::saves_what_was_read()
     choose_configuration(rig.map(), 16);
     rig.map().save_bank_action()->trigger();
     QCOMPARE(prompts.asked, 2);
+    QCOMPARE(prompts.unsaved_questions, 0);
+}
+
+void tst_window_transfer::unsaved_chips_are_not_dropped_unasked_data()
+{
+    using image::UnsavedAnswer;
+    QTest::addColumn<bool>("closing"); // else choosing configuration "3"
+    QTest::addColumn<UnsavedAnswer>("answer");
+    QTest::addColumn<bool>("save_dialog_cancelled");
+    QTest::addColumn<bool>("dropped");
+    for (const bool closing : {true, false}) {
+        const char *what = closing ? "close" : "another configuration";
+        QTest::addRow("%s: Сохранить", what) << closing << UnsavedAnswer::save << false << true;
+        QTest::addRow("%s: Сохранить, then cancel the file", what)
+            << closing << UnsavedAnswer::save << true << false;
+        QTest::addRow("%s: Не сохранять", what) << closing << UnsavedAnswer::discard << false << true;
+        QTest::addRow("%s: Отмена", what) << closing << UnsavedAnswer::cancel << false << false;
+    }
+}
+
+// Closing the window, or choosing another configuration, asks first when a chip read since the
+// last save would be lost; "Отмена", or a save that did not happen, keeps everything as it was.
+void tst_window_transfer::unsaved_chips_are_not_dropped_unasked()
+{
+    QFETCH(bool, closing);
+    QFETCH(image::UnsavedAnswer, answer);
+    QFETCH(bool, save_dialog_cancelled);
+    QFETCH(bool, dropped);
+    QTemporaryDir dir;
+    BoardRig rig;
+    AnsweredPrompts prompts;
+    rig.window->set_save_prompts(prompts);
+    rig.window->show();
+    const Chip bank3 = config_1_chips[1];
+    choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::read_bank_action);
+    QVERIFY(rig.run_until([&] { return rig.idle() && rig.store().rom_loaded[1]; }));
+
+    prompts.unsaved_answer = answer;
+    const QString file = dir.filePath(QStringLiteral("image.bin"));
+    prompts.file_name = save_dialog_cancelled ? QString() : file;
+    bool gone = false;
+    if (closing)
+        gone = rig.window->close();
+    else
+        choose_configuration(rig.map(), 2);
+    QCOMPARE(prompts.unsaved_questions, 1);
+    QCOMPARE(prompts.asked, answer == image::UnsavedAnswer::save ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(file), answer == image::UnsavedAnswer::save && !save_dialog_cancelled);
+    if (closing) {
+        QCOMPARE(gone, dropped);
+        QCOMPARE(rig.window->isVisible(), !dropped);
+        return;
+    }
+    QCOMPARE(rig.map().selected_configuration(), dropped ? 2 : 0);
+    QCOMPARE(rig.store().image_header[0], std::uint16_t(dropped ? 2 : 0));
+    QCOMPARE(rig.store().rom_loaded[1], std::uint8_t(dropped ? 0 : 1));
+    if (!dropped)
+        verify_rom_cell(rig, bank3, checksum_of(bank3.board_bytes()), true);
+}
+
+void tst_window_transfer::a_port_lost_under_a_read_data()
+{
+    QTest::addColumn<bool>("read_all");
+    QTest::addColumn<int>("captured"); // of the second chip of a run; -1: typing
+    QTest::addColumn<bool>("awaiting_marker");
+    QTest::newRow("typing the scripts") << false << -1 << false;
+    QTest::newRow("waiting for the echoed P") << false << -1 << true;
+    QTest::newRow("capturing") << false << 3000 << false;
+    QTest::newRow("capturing the second chip of a run") << true << 3000 << false;
+}
+
+// The adapter goes under a read: the read ends as by the time-out, at once, and no chip
+// is marked loaded that was not read whole.
+void tst_window_transfer::a_port_lost_under_a_read()
+{
+    QFETCH(bool, read_all);
+    QFETCH(int, captured);
+    QFETCH(bool, awaiting_marker);
+    BoardRig rig;
+    rig.board.echo_p = !awaiting_marker;
+    if (read_all)
+        rig.map().read_all_button()->click();
+    else
+        choose_from_cell_menu(rig.map(), config_1_chips[1].slot(), &device::MemMapView::read_bank_action);
+    using Receive = odt::TransferEngine::Receive;
+    QVERIFY(rig.run_until([&] {
+        if (awaiting_marker)
+            return rig.engine().receive() == Receive::awaiting_marker;
+        if (captured < 0)
+            return rig.engine().script_pos() == 5;
+        return rig.engine().captured() >= captured && (!read_all || rig.store().rom_loaded[0]);
+    }));
+    const int chip = device::tag_chip(rig.engine().cell_tags()[rig.engine().slot()]);
+
+    QString seen_box;
+    QTimer watcher;
+    watcher.setInterval(5);
+    connect(&watcher, &QTimer::timeout, &watcher, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            seen_box = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    watcher.start();
+    rig.line.close_master();
+    QTRY_COMPARE(rig.window->status_bar()->text(0), QStringLiteral("Порт потерян"));
+    QTRY_COMPARE(seen_box, QStringLiteral("Нет данных от МС1201."));
+    QVERIFY(rig.idle());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(rig.window->status_bar()->text(2), QString());
+    QVERIFY(!rig.window->poll_driver().running());
+    QCOMPARE(rig.store().rom_loaded[chip], std::uint8_t{0});
+    const auto &loaded = rig.store().rom_loaded;
+    QCOMPARE(std::count(loaded.begin(), loaded.end(), std::uint8_t{1}), read_all ? 1 : 0);
+    verify_rom_cell(rig, config_1_chips[1], 0xFFFF, false);
+    // Ticks after the loss type nothing and change nothing.
+    for (int i = 0; i < 100; ++i)
+        rig.window->poll_port();
+    QVERIFY(rig.idle());
+}
+
+void tst_window_transfer::logs_a_session_with_a_read()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("session.log"));
+    BoardRig rig;
+    rig.window->set_log_file_chooser([&](QWidget *) { return path; });
+    QVERIFY(rig.window->session_button()->menu()->actions().contains(rig.window->session_log_action()));
+    QCOMPARE(rig.window->session_log_action()->text(), QStringLiteral("Журнал сеанса…"));
+    rig.window->time_stamps_action()->trigger();
+    rig.window->session_log_action()->trigger();
+    QVERIFY(rig.window->session_log_action()->isChecked());
+    QVERIFY(rig.window->session_log().active());
+
+    const Chip bank3 = config_1_chips[1];
+    choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::read_bank_action);
+    QVERIFY(rig.run_until([&] { return rig.idle() && rig.store().rom_loaded[1]; }));
+    QVERIFY(rig.run_until([&] { return rig.board.out.empty(); }));
+    QVERIFY(rig.tick());
+    rig.window->session_log_action()->trigger();
+    QVERIFY(!rig.window->session_log().active());
+
+    const QStringList lines = QString::fromUtf8(read_all(path)).split(u'\n');
+    QVERIFY(lines.first().startsWith(QStringLiteral("[session log started ")));
+    // What the tool typed, each line before the board's echo of it; the first carriage
+    // return typed nothing but got the board's empty line.
+    QCOMPARE(lines.mid(1, 9),
+        (QStringList{"", "> R1/060000", "*R1/060000", "> R4/100000", "*R4/100000", "> 177772/0", "*177772/0",
+            "*", "> 000200/012706"}));
+    const qsizetype note = lines.indexOf(QStringLiteral("[8192 bytes of bank 3 page 0]"));
+    QVERIFY(note > 0);
+    QCOMPARE(lines.mid(note - 2, 2), (QStringList{"> P", "*P"}));
+    // The halt message after the data, and the prompt still open when the log stopped.
+    QCOMPARE(lines.mid(note + 1, 2), (QStringList{" 000230", "*"}));
+    QVERIFY(lines.at(note + 3).startsWith(QStringLiteral("[session log stopped ")));
+    QCOMPARE(lines.size(), note + 5);
+    // The dump's bytes never reach the log as text.
+    QVERIFY(read_all(path).size() < 2000);
+}
+
+void tst_window_transfer::a_log_that_cannot_be_written_is_told()
+{
+    BoardRig rig;
+    rig.window->set_log_file_chooser([](QWidget *) { return QStringLiteral("/dev/full"); });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Cannot call seek")));
+    rig.window->session_log_action()->trigger();
+    QVERIFY(!rig.window->session_log_action()->isChecked());
+    QVERIFY(rig.window->status_bar()->message_line()->text().startsWith(
+        QStringLiteral("Не удаётся записать журнал сеанса \"/dev/full\".")));
+    auto *box = rig.window->findChild<QMessageBox *>();
+    QVERIFY(box && box->isVisible());
+    QVERIFY(box->text().contains(QStringLiteral("/dev/full")));
+    // The session goes on while the box waits for the operator.
+    const Chip bank3 = config_1_chips[1];
+    choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::read_bank_action);
+    QVERIFY(rig.run_until([&] { return rig.idle() && rig.store().rom_loaded[1]; }));
+    box->button(QMessageBox::Ok)->click();
 }
 
 QTEST_MAIN(tst_window_transfer)

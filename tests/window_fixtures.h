@@ -44,16 +44,25 @@ struct AnsweredPrompts : image::SavePrompts {
     QString file_name;
     int asked = 0;
     QStringList failures;
+    QList<image::SaveProposal> proposals;
+    image::UnsavedAnswer unsaved_answer = image::UnsavedAnswer::cancel;
+    int unsaved_questions = 0;
 
-    QString choose_file(QWidget *) override
+    QString choose_file(QWidget *, const image::SaveProposal &proposal) override
     {
         ++asked;
+        proposals.append(proposal);
         return file_name;
     }
     bool confirm_overwrite(QWidget *) override { return true; }
     void report_failure(QWidget *, const image::FileStatus &status) override
     {
         failures.append(status.file_name + ": " + status.reason);
+    }
+    image::UnsavedAnswer ask_unsaved(QWidget *) override
+    {
+        ++unsaved_questions;
+        return unsaved_answer;
     }
 };
 

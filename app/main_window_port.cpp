@@ -1,0 +1,144 @@
+// The window's port: the operator's choice, the port that goes away and comes back,
+// and the port chooser kept up with the adapters present.
+#include "app/main_window.h"
+
+#include "app/poll_driver.h"
+#include "app/port_lamp.h"
+#include "app/port_messages.h"
+#include "app/status_bar.h"
+#include "app/terminal_view.h"
+#include "device/mem_map_view.h"
+#include "device/setpoint_view.h"
+#include "odt/transfer_engine.h"
+
+#include <QComboBox>
+#include <QTimer>
+
+namespace app {
+
+namespace {
+
+constexpr int port_speed = 9600;
+// How long the board's chatter from before the open is waited for and dropped.
+constexpr int settle_ms = 10;
+
+} // namespace
+
+void MainWindow::open_selected_port()
+{
+    // The operator's choice ends the wait for a lost port too.
+    if (port_.is_open() || watch_.lost()) {
+        // Nothing asynchronous is ever started on the port: there is nothing
+        // to cancel before closing it.
+        poll_driver_->stop();
+        port_.close();
+        status_bar_->clear();
+        port_lamp_->set_fill(lamp_off);
+        screen_.clear();
+        terminal_view_->update();
+    }
+    watch_.forget();
+    enable_reads(false);
+    show_port_reason({});
+    const QString name = port_chooser_->currentText();
+    if (name.isEmpty()) {
+        status_bar_->set_text(0, QStringLiteral("Нет доступного порта"));
+        return;
+    }
+    if (!port_.open(name, port_speed)) {
+        status_bar_->set_text(0, QStringLiteral("Ошибка открытия порта"));
+        // So the operator can tell a port in use from one he may not open.
+        show_port_reason(open_failure_message(port_.open_failure(), name, port_.error_string()));
+        return;
+    }
+    start_port(name, QStringLiteral("Порт открыт"));
+}
+
+// The port `name` has opened: the ticks start and the operator sees it in panel 0.
+void MainWindow::start_port(const QString &name, const QString &state)
+{
+    open_port_ = watch_.identify(name);
+    show_port_reason({});
+    port_.discard_pending(settle_ms);
+    poll_driver_->start();
+    status_bar_->set_text(0, state);
+    port_lamp_->set_fill(lamp_on);
+    enable_reads(true);
+}
+
+// What the operator should know of the port beyond panel 0: in the panel's tooltip
+// and in the status bar's message line. An empty message clears both.
+void MainWindow::show_port_reason(const PortMessage &message)
+{
+    status_bar_->panel(0)->setToolTip(message.detail);
+    status_bar_->set_message(message.line, message.detail);
+}
+
+void MainWindow::enable_reads(bool enabled)
+{
+    const QString reason = QStringLiteral("Порт не открыт: выберите порт под экраном");
+    mem_map_view_->set_reads_enabled(enabled, reason);
+    setpoint_view_->set_reads_enabled(enabled, reason);
+}
+
+void MainWindow::take_lost_port()
+{
+    // The port may have been closed, or another chosen, since it went.
+    if (!port_.lost())
+        return;
+    poll_driver_->stop();
+    port_.close();
+    watch_.lose(open_port_);
+    enable_reads(false);
+    port_lamp_->set_fill(lamp_off);
+    status_bar_->set_text(0, QStringLiteral("Порт потерян"));
+    show_port_reason(lost_port_message(open_port_.name));
+    // Last: the time-out's box waits for the operator while the watch goes on looking.
+    engine_->line_lost();
+}
+
+void MainWindow::refresh_ports()
+{
+    watch_.look();
+    const QString back = reopen_lost_port();
+    show_port_names(back.isEmpty() ? port_chooser_->currentText() : back);
+}
+
+// Returns the name under which the lost port opened again, or an empty text.
+QString MainWindow::reopen_lost_port()
+{
+    const QString name = watch_.returned();
+    if (name.isEmpty())
+        return {};
+    if (!port_.open(name, port_speed)) {
+        // A device that has only just come may not be ready: the next look tries again.
+        port_.close();
+        return {};
+    }
+    watch_.forget();
+    start_port(name, QStringLiteral("Порт восстановлен"));
+    return name;
+}
+
+// Lists the ports present in the chooser with `chosen` selected; the chooser is
+// touched only when something changed.
+void MainWindow::show_port_names(const QString &chosen)
+{
+    const QStringList names = serial::chooser_names(fixed_ports_, watch_.present(), chosen);
+    QStringList listed;
+    for (int i = 0; i < port_chooser_->count(); ++i)
+        listed.append(port_chooser_->itemText(i));
+    if (names != listed) {
+        port_chooser_->setUpdatesEnabled(false);
+        port_chooser_->clear();
+        port_chooser_->addItems(names);
+        if (!sim_port_.isEmpty())
+            port_chooser_->setItemData(0, QStringLiteral("Имитатор платы МС1201"), Qt::ToolTipRole);
+        port_chooser_->setUpdatesEnabled(true);
+    }
+    const int index = static_cast<int>(names.indexOf(chosen));
+    if (port_chooser_->currentIndex() != index)
+        port_chooser_->setCurrentIndex(index);
+}
+
+} // namespace app

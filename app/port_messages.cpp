@@ -1,0 +1,41 @@
+#include "app/port_messages.h"
+
+namespace app {
+
+PortMessage open_failure_message(
+    serial::OpenFailure failure, const QString &port, const QString &system_reason)
+{
+    switch (failure) {
+    case serial::OpenFailure::busy:
+        return {QStringLiteral("Порт %1 занят другой программой").arg(port),
+            QStringLiteral("Порт %1 занят другой программой.\nЗакройте её и выберите порт снова.").arg(port)};
+    case serial::OpenFailure::no_device:
+        return {QStringLiteral("Нет устройства %1").arg(port),
+            QStringLiteral("Нет устройства %1: адаптер не подключён или порт назван неверно.").arg(port)};
+    case serial::OpenFailure::no_permission:
+#ifdef Q_OS_LINUX
+        return {QStringLiteral("Нет прав на порт %1: нужна группа dialout").arg(port),
+            QStringLiteral("Нет прав на порт %1.\nДобавьте пользователя в группу dialout "
+                           "(sudo usermod -aG dialout $USER) и войдите в систему снова.")
+                .arg(port)};
+#else
+        return {QStringLiteral("Нет прав на порт %1").arg(port),
+            QStringLiteral("Нет прав на порт %1.").arg(port)};
+#endif
+    case serial::OpenFailure::none:
+    case serial::OpenFailure::other:
+        break;
+    }
+    const QString text = QStringLiteral("Порт %1 не открылся: %2").arg(port, system_reason);
+    return {text, text};
+}
+
+PortMessage lost_port_message(const QString &port)
+{
+    return {QStringLiteral("Порт %1 потерян: адаптер отключён").arg(port),
+        QStringLiteral("Адаптер порта %1 отключён или пропал из системы.\n"
+                       "Когда он вернётся, порт откроется снова.")
+            .arg(port)};
+}
+
+} // namespace app

@@ -1,0 +1,240 @@
+#include "serial/comport.h"
+#include "terminal/logged_link.h"
+#include "terminal/session_log.h"
+
+#include "pseudo_terminal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using terminal::SessionLog;
+
+namespace {
+
+// Noon of a fixed day, a quarter of a second later at every look.
+struct SteppingClock {
+    QDateTime now = QDateTime(QDate(2026, 12, 16), QTime(12, 0));
+    QDateTime operator()()
+    {
+        const QDateTime then = now;
+        now = now.addMSecs(250);
+        return then;
+    }
+};
+
+void receive(SessionLog &log, const QByteArray &bytes)
+{
+    log.received(reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<int>(bytes.size()));
+}
+
+void type(SessionLog &log, const QByteArray &bytes)
+{
+    for (const char c : bytes)
+        log.typed(static_cast<std::uint8_t>(c));
+}
+
+QString read_text(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
+                                          : QStringLiteral("(unreadable)");
+}
+
+// A short session with the board's console: the tool types R1, the board echoes and answers,
+// a bank is captured, the board prints its halt message in its own Cyrillic.
+void short_session(SessionLog &log)
+{
+    receive(log, "\r\n@");
+    type(log, "\x8DR1/");
+    receive(log, "\r\n@R1/000000 ");
+    type(log, "060000\x8D");
+    receive(log, "060000\r\n@");
+    type(log, "R7/200\x8DP");
+    receive(log, "R7/200 \r\n@P");
+    log.captured(8192, QStringLiteral("bank 2 page 0"));
+    receive(log, "000230\r\n\x64\x74\x75\x6b");
+}
+
+} // namespace
+
+class tst_session_log : public QObject {
+    Q_OBJECT
+private slots:
+    void a_short_session();
+    void without_time_stamps();
+    void a_new_log_goes_to_the_end_of_the_file();
+    void a_log_that_cannot_start_data();
+    void a_log_that_cannot_start();
+    void a_write_that_fails_ends_the_log();
+    void typed_bytes_reach_the_log_through_an_open_port();
+};
+
+void tst_session_log::a_short_session()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("session.log"));
+    SessionLog log{SteppingClock()};
+    QVERIFY(log.start(path));
+    QVERIFY(log.active());
+    short_session(log);
+    log.stop();
+    QVERIFY(!log.active());
+    QCOMPARE(read_text(path),
+        QStringLiteral("12:00:00.250 [session log started 2026-12-16 12:00:00]\n"
+                       "12:00:00.500\n"
+                       "12:00:00.750 *\n"
+                       "12:00:01.000 > R1/060000\n"
+                       "12:00:01.250 *R1/000000 060000\n"
+                       "12:00:01.500 > R7/200\n"
+                       "12:00:01.750 *R7/200\n"
+                       "12:00:02.000 > P\n"
+                       "12:00:02.250 *P\n"
+                       "12:00:02.500 [8192 bytes of bank 2 page 0]\n"
+                       "12:00:02.750 000230\n"
+                       "12:00:03.000 ДТУК\n"
+                       "12:00:03.500 [session log stopped 2026-12-16 12:00:03]\n"));
+    QVERIFY(log.failure().file_name.isEmpty());
+}
+
+void tst_session_log::without_time_stamps()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plain.log"));
+    SessionLog log{SteppingClock()};
+    QVERIFY(log.start(path));
+    log.set_time_stamps(false);
+    short_session(log);
+    // Bit 7 makes no difference, and a bare carriage return types no line.
+    type(log, "\xC1\xE1\x8D\x8D\x8A");
+    log.stop();
+    QCOMPARE(read_text(path).section(u'\n', 1),
+        QStringLiteral("\n*\n> R1/060000\n*R1/000000 060000\n> R7/200\n*R7/200\n> P\n*P\n"
+                       "[8192 bytes of bank 2 page 0]\n000230\n> AА\nДТУК\n"
+                       "[session log stopped 2026-12-16 12:00:00]\n"));
+}
+
+void tst_session_log::a_new_log_goes_to_the_end_of_the_file()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.log"));
+    {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier session\n");
+    }
+    SessionLog log{SteppingClock()};
+    log.set_time_stamps(false);
+    QVERIFY(log.start(path));
+    receive(log, "ONE\n");
+    // Starting again stops the running log first.
+    QVERIFY(log.start(path));
+    receive(log, "TWO\nUNFINISHED");
+    log.stop();
+    QCOMPARE(read_text(path).split(u'\n'),
+        (QStringList{"an earlier session", "[session log started 2026-12-16 12:00:00]", "ONE",
+            "[session log stopped 2026-12-16 12:00:00]", "[session log started 2026-12-16 12:00:00]", "TWO",
+            "UNFINISHED", "[session log stopped 2026-12-16 12:00:00]", ""}));
+}
+
+void tst_session_log::a_log_that_cannot_start_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("a folder that is not there") << QStringLiteral("no-such-folder/session.log");
+    QTest::newRow("a folder, not a file") << QStringLiteral(".");
+    QTest::newRow("a full disk") << QStringLiteral("/dev/full");
+    if (::geteuid() != 0)
+        QTest::newRow("a read-only folder") << QStringLiteral("read-only/session.log");
+}
+
+void tst_session_log::a_log_that_cannot_start()
+{
+    QFETCH(QString, path);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("read-only")));
+    QFile::setPermissions(dir.filePath(QStringLiteral("read-only")), QFile::ReadOwner | QFile::ExeOwner);
+    const QString file_name = QDir::isAbsolutePath(path) ? path : dir.filePath(path);
+    SessionLog log;
+    int told = 0;
+    log.set_failure_handler([&] { ++told; });
+    if (file_name == QStringLiteral("/dev/full"))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Cannot call seek")));
+    QVERIFY(!log.start(file_name));
+    QCOMPARE(told, 1);
+    QVERIFY(!log.active());
+    QCOMPARE(log.failure().file_name, QDir::toNativeSeparators(QFileInfo(file_name).absoluteFilePath()));
+    QVERIFY(!log.failure().reason.isEmpty());
+    // The session goes on without a log.
+    receive(log, "TEXT\n");
+    type(log, "R\x8D");
+    log.captured(16, QStringLiteral("setpoints 173000-173016"));
+    log.stop();
+    QCOMPARE(told, 1);
+}
+
+// A disk that fills in the middle of a session, played by a file size limit.
+void tst_session_log::a_write_that_fails_ends_the_log()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("filling.log"));
+    SessionLog log;
+    QStringList told;
+    log.set_failure_handler([&] { told << log.failure().file_name + ": " + log.failure().reason; });
+    QVERIFY(log.start(path));
+    receive(log, "BEFORE THE DISK FILLS\n");
+    const qint64 size = QFileInfo(path).size();
+
+    rlimit old_limit{};
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_limit;
+    limit.rlim_cur = static_cast<rlim_t>(size + 10);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    receive(log, "A LINE TOO LONG FOR THE SPACE LEFT\nAND MORE\n");
+    type(log, "R1/\x8D");
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().startsWith(QDir::toNativeSeparators(path) + ": "), qPrintable(told.first()));
+    QVERIFY(!log.active());
+    log.stop();
+    QCOMPARE(told.size(), 1);
+    // What was written before stays.
+    QVERIFY(read_text(path).contains(QStringLiteral("BEFORE THE DISK FILLS\n")));
+    QVERIFY(!read_text(path).contains(QStringLiteral("AND MORE")));
+}
+
+void tst_session_log::typed_bytes_reach_the_log_through_an_open_port()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("typed.log"));
+    SessionLog log;
+    log.set_time_stamps(false);
+    QVERIFY(log.start(path));
+    PseudoTerminal board;
+    serial::ComPort port;
+    terminal::LoggedLink line(port, log);
+    line.write_byte('X');
+    line.write_byte(0x8D);
+    QVERIFY(port.open(board.slave_path(), 9600));
+    QVERIFY(line.is_open());
+    for (const char c : QByteArray("R1/\x8D"))
+        line.write_byte(static_cast<std::uint8_t>(c));
+    QCOMPARE(board.read_exactly(4), QByteArray("R1/\x8D"));
+    board.write("ECHO");
+    QVERIFY(port.wait_for_bytes(4, 3000));
+    std::uint8_t chunk[16];
+    QCOMPARE(line.read(chunk, 16), 4);
+    log.stop();
+    QCOMPARE(read_text(path).section(u'\n', 1, 1), QStringLiteral("> R1/"));
+}
+
+QTEST_GUILESS_MAIN(tst_session_log)
+#include "tst_session_log.moc"
