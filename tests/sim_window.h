@@ -10,8 +10,8 @@
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
 #include "odt/transfer_engine.h"
-#include "sim/rom_source.h"
 #include "serial/port_watch.h"
+#include "sim/rom_source.h"
 #include "sim/sim_host.h"
 #include "window_fixtures.h"
 
