@@ -67,7 +67,7 @@ RunResult read_all(odt::TransferEngine &engine, const std::function<bool()> &wai
     RunResult result;
     engine.start_read_all();
     bool answer_due = false;
-    // The spec's ticks, taken as fast as the board answers: 50 ms apart for the engine.
+    // Plain ticks, taken as fast as the board answers: 50 ms apart for the engine.
     odt::TransferTime clock{};
     const auto tick = [&] {
         if ((answer_due || engine.receive() != Receive::terminal) && !wait_answer()) {

@@ -3,8 +3,8 @@
 // while it waits for the board's start marker, or into the device store while it
 // captures; then, if one is due, it types one byte of the current ODT script.
 //
-// Two ways to read. Plain, as the spec has it: a byte of the scripts every
-// 50 ms poll tick, the spec's dump program, no check. Verified (set_verified):
+// Two ways to read. Plain, as the tool always read: a byte of the scripts every
+// 50 ms poll tick, the plain dump program, no check. Verified (set_verified):
 // the scripts are typed echo-paced (odt/typing_pace.h), and the dump program
 // sends the sum of the words it sends after them; a chip or setpoint half whose
 // sum differs from the host's checksum is read again, twice at most, and then
@@ -83,7 +83,7 @@ public:
     // or a time-out falls due), or never_due.
     TransferTime next_due() const;
 
-    // Verified reads from the next operation on; off: the spec's plain reads.
+    // Verified reads from the next operation on; off: the plain reads.
     void set_verified(bool verified) { verified_ = verified; }
     bool verified() const { return verified_; }
 

@@ -9,7 +9,7 @@ namespace odt {
 
 using TransferTime = std::chrono::microseconds;
 
-// The poll tick: the spec's typing pace is one keystroke per tick.
+// The poll tick: the plain typing pace is one keystroke per tick.
 inline constexpr TransferTime poll_interval = std::chrono::milliseconds(50);
 // A capture ends when the board has sent nothing for longer than this (40 empty ticks).
 inline constexpr TransferTime capture_silence = std::chrono::seconds(2);

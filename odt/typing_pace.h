@@ -1,6 +1,6 @@
 // When the next keystroke of a script may go to the board.
 //
-// Per tick, the spec's pace: a keystroke on every poll tick, 50 ms apart, and a
+// Per tick, the plain pace: a keystroke on every poll tick, 50 ms apart, and a
 // send step that meets a script's NUL takes its tick as well.
 //
 // Echo-paced: as soon as the board has answered the last keystroke, and never

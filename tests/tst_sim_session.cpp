@@ -4,7 +4,7 @@
 // runs the window's poll_port() in a tight loop, and before a tick it waits
 // (with a deadline) only for an answer that must come: the echo of the byte the
 // last tick typed, or the data of a capture. Each tick is 50 ms after the last
-// on the window's clock. So a read in the spec's plain mode takes its
+// on the window's clock. So a read in the plain mode takes its
 // protocol's number of ticks and no more real time than the board needs.
 #include "app/main_window.h"
 #include "app/poll_driver.h"

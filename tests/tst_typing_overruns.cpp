@@ -4,7 +4,7 @@
 // 16 ms bursts. Every script: a verified read-all (its first chip deposits the
 // program, the next one is in another bank, the last in the same bank), both
 // setpoint halves, the board checksum, and a read-all of two chips in the
-// spec's plain mode (the dump program, then its restart).
+// plain mode (the dump program, then its restart).
 // Not one host byte is lost in the console's receiver, and every byte stored is
 // the board's.
 #include "odt/transfer_engine.h"
@@ -116,7 +116,7 @@ void tst_typing_overruns::every_script()
     const QByteArray r0 = "R0/" + odt_test::octal6(device::bank_checksum(rom_chip(rig.contents, 0))) + " ";
     QVERIFY2(rig.view.screen.contains(r0), rig.view.screen.right(40).toPercentEncoding().constData());
 
-    // The spec's plain read-all of chips 4 and 5: the dump program, then its restart.
+    // The plain read-all of chips 4 and 5: the dump program, then its restart.
     rig.engine->set_verified(false);
     store.rom_check.fill(device::Check::verified);
     store.rom_check[4] = store.rom_check[5] = device::Check::unchecked;

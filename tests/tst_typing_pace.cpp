@@ -50,7 +50,7 @@ private slots:
     void waits_for_the_whole_answer();
     void answer_in_bursts_with_gaps();
     void a_late_byte_restarts_the_settle_time();
-    void no_answer_goes_at_the_spec_pace();
+    void no_answer_goes_at_the_plain_pace();
     void first_keystroke_waits_for_a_quiet_line();
     void after_a_capture_the_prompt_ends_the_halt_message();
 };
@@ -130,8 +130,8 @@ void tst_typing_pace::a_late_byte_restarts_the_settle_time()
     QVERIFY(line.due(at(2) + 2 * settle_time - tick_before));
 }
 
-// Never later than the spec's pace: 50 ms after the keystroke.
-void tst_typing_pace::no_answer_goes_at_the_spec_pace()
+// Never later than the plain pace: 50 ms after the keystroke.
+void tst_typing_pace::no_answer_goes_at_the_plain_pace()
 {
     Line line;
     line.typed('/', at(10));

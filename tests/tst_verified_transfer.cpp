@@ -108,7 +108,7 @@ void tst_verified_transfer::bank_read_types_the_verified_program()
     QCOMPARE(rig.view.panel2, QString());
     // The sum is not data: after it the halt message, on the screen.
     QVERIFY(rig.view.screen.endsWith("R7/000000 202\r\n@P 000202\r\n@"));
-    // On a board that answers at once, the typing takes a few ms a key, not the spec's 182 ticks.
+    // On a board that answers at once, the typing takes a few ms a key, not the plain mode's 182 ticks.
     QVERIFY2(rig.now < std::chrono::seconds(1), qPrintable(QString::number(rig.now.count())));
 }
 

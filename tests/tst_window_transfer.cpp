@@ -3,7 +3,7 @@
 // each poll tick runs the window's own poll_port(). The board is the scripted
 // console of the ODT tests, fed with what the tool typed and answering through
 // the pty. The test ticks by hand, one tick as soon as the board's answer is
-// in, each 50 ms after the last on the window's clock, so a read in the spec's
+// in, each 50 ms after the last on the window's clock, so a read in the
 // plain mode takes its exact number of ticks and no real time.
 #include "app/main_window.h"
 #include "app/poll_driver.h"
