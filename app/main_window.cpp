@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/poll_driver.h"
 #include "app/port_lamp.h"
 #include "app/status_bar.h"
 #include "app/terminal_scaling.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -41,8 +43,9 @@ constexpr int status_bar_height = 19;
 constexpr int tool_side_width = 488;
 constexpr int tool_bar_height = 41;
 constexpr int port_bar_height = 41;
-constexpr int poll_interval_ms = 50;
 constexpr int port_watch_interval_ms = 1000;
+// The setting "Быстрое чтение с проверкой", on unless the operator turned it off.
+constexpr QLatin1String verified_reads_key("transfer/verified_reads");
 
 QFont font_px(const QString &family, int pixels, bool bold = false, bool italic = false)
 {
@@ -74,6 +77,7 @@ QFrame *bordered_panel(QWidget *parent)
 
 MainWindow::MainWindow(const QStringList &arguments, serial::PortWatch::Lister lister)
     : options_(parse_command_line(arguments))
+    , settings_(QStringLiteral("velestra"), QStringLiteral("velestra"))
     , watch_(std::move(lister))
     , choose_log_file_(choose_log_file)
     , save_prompts_(&dialog_prompts_)
@@ -94,6 +98,10 @@ MainWindow::MainWindow(const QStringList &arguments, serial::PortWatch::Lister l
     build_layout();
     transfer_view_ = std::make_unique<WindowTransferView>(*this);
     engine_ = std::make_unique<odt::TransferEngine>(line_, *transfer_view_, store_);
+    poll_driver_ = new PollDriver(port_, *engine_, this);
+    verified_read_action_->setChecked(settings_.value(verified_reads_key, true).toBool());
+    engine_->set_verified(verified_read_action_->isChecked());
+    connect(verified_read_action_, &QAction::toggled, this, &MainWindow::set_verified_reads);
     session_log_.set_failure_handler([this] { report_log_failure(); });
     connect_operations();
     start_up();
@@ -116,11 +124,6 @@ void MainWindow::build_layout()
     build_tool_pages();
     build_terminal_area();
 
-    poll_timer_ = new QTimer(this);
-    // The typing pace of the command scripts is one byte per tick.
-    poll_timer_->setTimerType(Qt::PreciseTimer);
-    poll_timer_->setInterval(poll_interval_ms);
-    connect(poll_timer_, &QTimer::timeout, this, &MainWindow::poll_port);
     port_watch_timer_ = new QTimer(this);
     port_watch_timer_->setInterval(port_watch_interval_ms);
     connect(port_watch_timer_, &QTimer::timeout, this, &MainWindow::refresh_ports);
@@ -138,6 +141,7 @@ void MainWindow::build_tool_pages()
     save_image_button_->setIcon(image::floppy_icon());
     save_image_button_->setIconSize(QSize(24, 24));
     build_session_menu();
+    build_settings_menu();
 
     tool_tabs_ = new QTabWidget(tool_side_);
     mem_map_view_ = new device::MemMapView(store_);
@@ -164,6 +168,19 @@ void MainWindow::build_session_menu()
     connect(
         time_stamps_action_, &QAction::toggled, this, [this](bool on) { session_log_.set_time_stamps(on); });
     session_button_->setMenu(menu);
+}
+
+void MainWindow::build_settings_menu()
+{
+    settings_button_ = new QToolButton(tool_bar_);
+    settings_button_->setText(QStringLiteral("Настройки"));
+    settings_button_->setAutoRaise(true);
+    settings_button_->setPopupMode(QToolButton::InstantPopup);
+    settings_button_->setGeometry(108, 4, 80, 33);
+    auto *menu = new QMenu(settings_button_);
+    verified_read_action_ = menu->addAction(QStringLiteral("Быстрое чтение с проверкой"));
+    verified_read_action_->setCheckable(true);
+    settings_button_->setMenu(menu);
 }
 
 void MainWindow::build_terminal_area()
@@ -256,21 +273,58 @@ void MainWindow::start_up()
     terminal_view_->setFocus(Qt::OtherFocusReason);
 }
 
+// An operation changes what the engine waits for: the driver hears of it.
 void MainWindow::connect_operations()
 {
     odt::TransferEngine &engine = *engine_;
-    connect(mem_map_view_, &device::MemMapView::read_bank_requested, this,
-        [&engine](int tag) { engine.start_bank_read(tag); });
-    connect(mem_map_view_, &device::MemMapView::board_checksum_requested, this,
-        [&engine](int tag) { engine.start_board_checksum(tag); });
+    PollDriver &driver = *poll_driver_;
+    connect(mem_map_view_, &device::MemMapView::read_bank_requested, this, [&engine, &driver](int tag) {
+        engine.start_bank_read(tag);
+        driver.wake();
+    });
+    connect(mem_map_view_, &device::MemMapView::board_checksum_requested, this, [&engine, &driver](int tag) {
+        engine.start_board_checksum(tag);
+        driver.wake();
+    });
     connect(mem_map_view_, &device::MemMapView::save_bank_requested, this, &MainWindow::save_bank_file);
-    connect(
-        mem_map_view_, &device::MemMapView::read_all_requested, this, [&engine] { engine.start_read_all(); });
+    connect(mem_map_view_, &device::MemMapView::read_all_requested, this, &MainWindow::read_all);
     connect(
         mem_map_view_, &device::MemMapView::configuration_selected, this, &MainWindow::select_configuration);
     connect(setpoint_view_, &device::SetpointView::setpoint_read_requested, this,
-        [&engine](device::SetpointHalf half) { engine.start_setpoint_read(half); });
+        [&engine, &driver](device::SetpointHalf half) {
+            engine.start_setpoint_read(half);
+            driver.wake();
+        });
     connect(save_image_button_, &QToolButton::clicked, this, &MainWindow::save_full_image);
+}
+
+// After a run that left some chips unverified, the operator may read only those.
+void MainWindow::read_all()
+{
+    bool only_unverified = false;
+    if (engine_->verified() && engine_->partly_verified()) {
+        QMessageBox question(QMessageBox::Question, QStringLiteral("Считать матобеспечение"),
+            QStringLiteral("Часть микросхем уже проверена. Считать только непроверенные?"),
+            QMessageBox::NoButton, this);
+        QPushButton *unverified
+            = question.addButton(QStringLiteral("Только непроверенные"), QMessageBox::YesRole);
+        QPushButton *all = question.addButton(QStringLiteral("Все"), QMessageBox::NoRole);
+        question.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+        question.setDefaultButton(unverified);
+        question.exec();
+        if (question.clickedButton() != unverified && question.clickedButton() != all)
+            return;
+        only_unverified = question.clickedButton() == unverified;
+    }
+    engine_->start_read_all(only_unverified);
+    poll_driver_->wake();
+}
+
+// Takes effect with the next operation; a read under way goes on as it began.
+void MainWindow::set_verified_reads(bool on)
+{
+    engine_->set_verified(on);
+    settings_.setValue(verified_reads_key, on);
 }
 
 void MainWindow::save_full_image()
@@ -328,7 +382,7 @@ void MainWindow::shut_down()
     port_watch_timer_->stop();
     session_log_.stop();
     if (port_.is_open()) {
-        poll_timer_->stop();
+        poll_driver_->stop();
         port_.close();
     }
     // The simulated board goes with the window it stood in for; the port is closed first, so the
@@ -382,7 +436,7 @@ bool MainWindow::settle_unsaved_chips()
 void MainWindow::poll_port()
 {
     // The engine routes the board's bytes (screen, nowhere, store) and types the next one.
-    engine_->tick();
+    poll_driver_->poll();
 }
 
 void MainWindow::put_to_screen(const std::uint8_t *bytes, int count)

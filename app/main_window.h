@@ -1,9 +1,12 @@
 // The program's one window: the terminal area (bezel, screen, lamp, port
 // chooser) on the left, the tool pages on the right, the status bar at the
 // bottom. It owns the port, the watch over the ports present, the device
-// store, the transfer engine, the session log and the save dialogs, the 50 ms
-// poll timer that drives all traffic with the board and the 1 s timer of the
-// port watch; the logic it calls lives in the core library.
+// store, the transfer engine, the session log and the save dialogs, the poll
+// driver that ticks the engine as the board's bytes come and its keystrokes
+// fall due, and the 1 s timer of the port watch; the logic it calls lives in
+// the core library. The tool bar holds the full-image save, the session menu
+// and the settings menu, whose one setting (verified reads, on unless the
+// operator turned it off) is kept with QSettings.
 //
 // The tab pages are the memory map (with the cell menu) and the setpoint view.
 // Their buttons and menu items start the engine's read operations and the
@@ -22,6 +25,7 @@
 #include "terminal/screen.h"
 #include "terminal/session_log.h"
 
+#include <QSettings>
 #include <QWidget>
 
 #include <cstdint>
@@ -52,6 +56,7 @@ class SimHost;
 
 namespace app {
 
+class PollDriver;
 class PortLamp;
 class StatusBar;
 class TerminalView;
@@ -98,6 +103,9 @@ public:
     QToolButton *session_button() const { return session_button_; }
     QAction *session_log_action() const { return session_log_action_; }
     QAction *time_stamps_action() const { return time_stamps_action_; }
+    QToolButton *settings_button() const { return settings_button_; }
+    // "Быстрое чтение с проверкой": verified reads, echo-paced; checking it sets them.
+    QAction *verified_read_action() const { return verified_read_action_; }
     QTabWidget *tool_tabs() const { return tool_tabs_; }
     device::MemMapView *mem_map_view() const { return mem_map_view_; }
     device::SetpointView *setpoint_view() const { return setpoint_view_; }
@@ -107,7 +115,7 @@ public:
     PortLamp *port_lamp() const { return port_lamp_; }
     QFrame *port_bar() const { return port_bar_; }
     QComboBox *port_chooser() const { return port_chooser_; }
-    QTimer *poll_timer() const { return poll_timer_; }
+    PollDriver &poll_driver() const { return *poll_driver_; }
     // About once a second: refresh_ports().
     QTimer *port_watch_timer() const { return port_watch_timer_; }
     const serial::PortWatch &port_watch() const { return watch_; }
@@ -115,6 +123,8 @@ public:
 public slots:
     void open_selected_port();
     void poll_port();
+    void read_all();
+    void set_verified_reads(bool on);
     // Looks at the ports present: reopens a lost port that came back and lists
     // the adapters that came or went in the port chooser.
     void refresh_ports();
@@ -136,6 +146,7 @@ private:
     void build_terminal_area();
     void build_tool_pages();
     void build_session_menu();
+    void build_settings_menu();
     void connect_operations();
     void start_up();
     void shut_down();
@@ -151,6 +162,7 @@ private:
     QString start_sim_board();
 
     CommandLine options_;
+    QSettings settings_;
     terminal::Screen screen_;
     serial::ComPort port_;
     serial::PortWatch watch_;
@@ -168,6 +180,7 @@ private:
     image::SavePrompts *save_prompts_;
     std::unique_ptr<WindowTransferView> transfer_view_;
     std::unique_ptr<odt::TransferEngine> engine_;
+    PollDriver *poll_driver_ = nullptr;
     // The simulated board of "--sim", stopped when the window closes.
     std::unique_ptr<sim::SimHost> sim_host_;
     bool centred_ = false;
@@ -179,6 +192,8 @@ private:
     QToolButton *session_button_ = nullptr;
     QAction *session_log_action_ = nullptr;
     QAction *time_stamps_action_ = nullptr;
+    QToolButton *settings_button_ = nullptr;
+    QAction *verified_read_action_ = nullptr;
     QTabWidget *tool_tabs_ = nullptr;
     device::MemMapView *mem_map_view_ = nullptr;
     device::SetpointView *setpoint_view_ = nullptr;
@@ -190,7 +205,6 @@ private:
     QFrame *port_bar_ = nullptr;
     QLabel *port_label_ = nullptr;
     QComboBox *port_chooser_ = nullptr;
-    QTimer *poll_timer_ = nullptr;
     QTimer *port_watch_timer_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 // and the port chooser kept up with the adapters present.
 #include "app/main_window.h"
 
+#include "app/poll_driver.h"
 #include "app/port_lamp.h"
 #include "app/port_messages.h"
 #include "app/status_bar.h"
@@ -29,7 +30,7 @@ void MainWindow::open_selected_port()
     if (port_.is_open() || watch_.lost()) {
         // Nothing asynchronous is ever started on the port: there is nothing
         // to cancel before closing it.
-        poll_timer_->stop();
+        poll_driver_->stop();
         port_.close();
         status_bar_->clear();
         port_lamp_->set_fill(lamp_off);
@@ -59,7 +60,7 @@ void MainWindow::start_port(const QString &name, const QString &state)
     open_port_ = watch_.identify(name);
     show_port_reason({});
     port_.discard_pending(settle_ms);
-    poll_timer_->start();
+    poll_driver_->start();
     status_bar_->set_text(0, state);
     port_lamp_->set_fill(lamp_on);
     enable_reads(true);
@@ -85,7 +86,7 @@ void MainWindow::take_lost_port()
     // The port may have been closed, or another chosen, since it went.
     if (!port_.lost())
         return;
-    poll_timer_->stop();
+    poll_driver_->stop();
     port_.close();
     watch_.lose(open_port_);
     enable_reads(false);

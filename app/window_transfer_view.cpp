@@ -56,12 +56,14 @@ void WindowTransferView::refresh_setpoints()
     window_.setpoint_view()->refresh();
 }
 
+// Opened, not run: the tick that raised it returns at once, and the board's
+// bytes go on reaching the screen while the box waits for its OK. The engine
+// has reset its state before this, so those ticks see the terminal.
 void WindowTransferView::message_box(const QString &text, const QString &caption)
 {
-    // The engine has reset its state before this: poll ticks that run while
-    // the box is open see the terminal.
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, &window_);
-    box.exec();
+    auto *box = new QMessageBox(QMessageBox::Critical, caption, text, QMessageBox::Ok, &window_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void WindowTransferView::capture_ended(int bytes, const QString &source)

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <numeric>
 
 namespace {
@@ -21,11 +22,9 @@ BENCHMARK(bank_checksum_of_a_chip);
 
 void mem_map_looks_of_configuration_13(benchmark::State &state)
 {
-    std::array<std::uint8_t, 16> loaded{};
-    std::array<std::uint16_t, 16> checksum{};
-    checksum.fill(0xFFFF);
+    const auto store = std::make_unique<device::DeviceStore>();
     for (auto _ : state)
-        benchmark::DoNotOptimize(device::mem_map_looks(12, loaded, checksum));
+        benchmark::DoNotOptimize(device::mem_map_looks(12, *store));
 }
 BENCHMARK(mem_map_looks_of_configuration_13);
 

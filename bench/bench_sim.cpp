@@ -4,19 +4,17 @@
 // without the timer must take a small fraction of that. A run's ticks are those
 // plus the captures' and the marker waits', less one for each chip after the
 // first: its first key goes out on the tick that ends the chip before.
+#include "bench_fixtures.h"
 #include "device/device_store.h"
 #include "device/mem_map.h"
 #include "odt/odt_scripts.h"
 #include "odt/transfer_engine.h"
-#include "odt/transfer_view.h"
 #include "serial/byte_link.h"
 #include "serial/comport.h"
 #include "sim/board_driver.h"
 #include "sim/rom_source.h"
 #include "sim/sim_host.h"
 #include "tests/tick_fixtures.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -51,18 +49,7 @@ sim::BoardOptions config_13()
     return options;
 }
 
-// The window's part, reduced to the time-out box.
-struct BoxCountingView final : odt::TransferView {
-    int message_boxes = 0;
-
-    void put_to_screen(const std::uint8_t *, int) override { }
-    void set_status_panel(int, const QString &) override { }
-    void set_wait_cursor() override { }
-    void set_default_cursor() override { }
-    void refresh_map() override { }
-    void refresh_setpoints() override { }
-    void message_box(const QString &, const QString &) override { ++message_boxes; }
-};
+using bench_fixtures::BoxCountingView;
 
 struct RunResult {
     int ticks = 0;
@@ -80,6 +67,8 @@ RunResult read_all(odt::TransferEngine &engine, const std::function<bool()> &wai
     RunResult result;
     engine.start_read_all();
     bool answer_due = false;
+    // Plain ticks, taken as fast as the board answers: 50 ms apart for the engine.
+    odt::TransferTime clock{};
     const auto tick = [&] {
         if ((answer_due || engine.receive() != Receive::terminal) && !wait_answer()) {
             result.answered = false;
@@ -89,7 +78,8 @@ RunResult read_all(odt::TransferEngine &engine, const std::function<bool()> &wai
         const bool marker_wait
             = engine.send_step() == SendStep::idle && engine.receive() == Receive::awaiting_marker;
         const bool capturing = engine.receive() == Receive::capturing;
-        engine.tick();
+        clock += odt::poll_interval;
+        engine.tick(clock);
         ++result.ticks;
         result.capture_ticks += capturing ? 1 : 0;
         result.marker_ticks += marker_wait ? 1 : 0;
@@ -178,7 +168,7 @@ void BM_ReadAllConfig13ThroughPty(benchmark::State &state)
     engine.select_configuration(config_index);
     // Whatever the board said on switching on is out of the way first.
     while (port.wait_for_bytes(1, 20))
-        engine.tick();
+        engine.tick(odt::TransferTime{});
     measure(state, engine, store, view, [&port] { return port.wait_for_bytes(1, answer_ms); });
     port.close();
 }
@@ -232,12 +222,5 @@ BENCHMARK(BM_ReadAllConfig13InProcess)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // The serial port is a Qt object.
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_fixtures::run_with_qt(argc, argv);
 }

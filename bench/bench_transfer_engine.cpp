@@ -12,7 +12,7 @@ static void idle_tick(benchmark::State &state)
 {
     Rig rig;
     for (auto _ : state)
-        benchmark::DoNotOptimize(rig.engine.tick());
+        benchmark::DoNotOptimize(rig.engine.tick(rig.now));
 }
 BENCHMARK(idle_tick);
 

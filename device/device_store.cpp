@@ -9,6 +9,8 @@ void DeviceStore::reset_rom_state()
     rom_image.fill(0xFF);
     rom_checksum.fill(0xFFFF);
     rom_loaded.fill(0);
+    rom_check.fill(Check::unchecked);
+    rom_board_sum.fill(0xFFFF);
     saved_loaded.fill(0);
 }
 

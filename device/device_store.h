@@ -19,15 +19,24 @@ inline constexpr int setpoint_words = 16;
 // The setpoint block is read in two halves of 8 words: 173000-173016 and 173020-173036.
 enum class SetpointHalf { low, high };
 
+// What the board's own sum, sent with a read, said of what came: nothing (read
+// without it), the same as the host's checksum, or not.
+enum class Check : std::uint8_t { unchecked, verified, failed };
+
 struct DeviceStore {
     // Chip c at bytes c*8192 .. c*8192+8191, in board address order (low byte of each word first).
     std::array<std::uint8_t, chip_count * chip_size> rom_image{};
     std::array<std::uint16_t, chip_count> rom_checksum{};
     std::array<std::uint8_t, chip_count> rom_loaded{};
+    // Of a loaded chip: its check, and the sum the board sent with it.
+    std::array<Check, chip_count> rom_check{};
+    std::array<std::uint16_t, chip_count> rom_board_sum{};
     // Word 0 is the selected configuration index; words 16 and 255 are set when the image is saved.
     std::array<std::uint16_t, header_words> image_header{};
     // The board's words at 173000..173036, as captured: low byte of each word first.
     std::array<std::uint8_t, setpoint_words * 2> setpoint_block{};
+    // The check of the last read of each half (SetpointHalf as index).
+    std::array<Check, 2> setpoint_check{};
     // The chip images and loaded flags as the last full image file holds them.
     std::array<std::uint8_t, chip_count * chip_size> saved_image{};
     std::array<std::uint8_t, chip_count> saved_loaded{};
@@ -35,7 +44,7 @@ struct DeviceStore {
     DeviceStore() { reset_rom_state(); }
 
     // Forgets every chip: images to 0xFF, checksums to 0xFFFF, nothing loaded,
-    // nothing saved. The header and the setpoints survive.
+    // checked or saved. The header and the setpoints survive.
     void reset_rom_state();
 
     // The full image file was written from the store as it is now.

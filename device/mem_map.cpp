@@ -1,7 +1,8 @@
 #include "device/mem_map.h"
 
-#include "device/device_store.h"
 #include "device/mem_config.h"
+
+#include <memory>
 
 namespace device {
 
@@ -9,26 +10,42 @@ namespace {
 
 CellLook ram_look()
 {
-    return {true, CellBorder::tile, QStringLiteral("ОЗУ"), CellColour::window_text, false, 0};
+    return {true, CellBorder::tile, QStringLiteral("ОЗУ"), CellColour::window_text, false, 0, QString()};
 }
 
 // A slot that continues the block before it: colour and underline stay as they were.
 CellLook blank_look()
 {
-    return {true, CellBorder::none, QString(), std::nullopt, std::nullopt, 0};
+    return {true, CellBorder::none, QString(), std::nullopt, std::nullopt, 0, QString()};
 }
 
-CellLook rom_look(int chip, BankPage at, bool loaded, std::uint16_t checksum)
+CellLook rom_look(int chip, BankPage at, const DeviceStore &store)
 {
+    const std::uint16_t checksum = store.rom_checksum[chip];
     // Line feed before carriage return: the cell text is kept exactly as the map has always built it.
-    return {true, CellBorder::tile, QStringLiteral("ППЗУ\n\r") + oct_str(checksum),
-        loaded ? CellColour::green : CellColour::blue, true, cell_tag(chip, at.bank, at.page)};
+    CellLook look{true, CellBorder::tile, QStringLiteral("ППЗУ\n\r") + oct_str(checksum), CellColour::blue,
+        true, cell_tag(chip, at.bank, at.page), QString()};
+    if (store.rom_loaded[chip] == 0)
+        return look;
+    look.colour = CellColour::green;
+    switch (store.rom_check[chip]) {
+    case Check::unchecked:
+        break;
+    case Check::verified:
+        look.tooltip = QStringLiteral("Проверено: ") + oct_str(checksum);
+        break;
+    case Check::failed:
+        look.colour = CellColour::red;
+        look.tooltip = QStringLiteral("Не сошлось: прочитано %1, сумма в ЧПУ %2")
+                           .arg(oct_str(checksum), oct_str(store.rom_board_sum[chip]));
+        break;
+    }
+    return look;
 }
 
 } // namespace
 
-MemMapLooks mem_map_looks(
-    int index, std::span<const std::uint8_t, 16> rom_loaded, std::span<const std::uint16_t, 16> rom_checksum)
+MemMapLooks mem_map_looks(int index, const DeviceStore &store)
 {
     Q_ASSERT(index >= 0 && index < config_count);
     MemMapLooks looks{};
@@ -47,7 +64,7 @@ MemMapLooks mem_map_looks(
         else if (!is_rom(v))
             look = ram_look();
         else
-            look = rom_look(rom_chip(v), at, rom_loaded[rom_chip(v)] != 0, rom_checksum[rom_chip(v)]);
+            look = rom_look(rom_chip(v), at, store);
         prev = v;
     }
     return looks;
@@ -55,10 +72,9 @@ MemMapLooks mem_map_looks(
 
 MemMapTags mem_map_tags(int index)
 {
-    const std::array<std::uint8_t, 16> loaded{};
-    const std::array<std::uint16_t, 16> checksums{};
+    const auto nothing_read = std::make_unique<DeviceStore>();
     MemMapTags tags{};
-    const MemMapLooks looks = mem_map_looks(index, loaded, checksums);
+    const MemMapLooks looks = mem_map_looks(index, *nothing_read);
     for (int slot = 0; slot < map_slots; ++slot)
         tags[slot] = looks[slot].tag.value_or(0);
     return tags;

@@ -12,6 +12,8 @@
 // Only a ROM cell has a non-zero tag, and no two cells share one.
 #pragma once
 
+#include "device/device_store.h"
+
 #include <QString>
 
 #include <array>
@@ -57,7 +59,7 @@ constexpr int tag_page(std::int32_t tag)
 }
 
 enum class CellBorder { tile, none };
-enum class CellColour { window_text, green, blue };
+enum class CellColour { window_text, green, blue, red };
 
 // What one drawing does to one cell. An empty optional leaves that property as it was.
 struct CellLook {
@@ -67,6 +69,7 @@ struct CellLook {
     std::optional<CellColour> colour;
     std::optional<bool> underline;
     std::optional<std::int32_t> tag;
+    QString tooltip; // what the board's sum said of a ROM cell's chip; empty for the rest
 
     bool operator==(const CellLook &) const = default;
 };
@@ -74,9 +77,10 @@ struct CellLook {
 using MemMapLooks = std::array<CellLook, map_slots>;
 using MemMapTags = std::array<std::int32_t, map_slots>;
 
-// The drawing of configuration `index` (0-21) over the chips' loaded flags and checksums.
-MemMapLooks mem_map_looks(
-    int index, std::span<const std::uint8_t, 16> rom_loaded, std::span<const std::uint16_t, 16> rom_checksum);
+// The drawing of configuration `index` (0-21) over the store's chips: not read
+// blue, read green with the host's checksum, and with the board's sum sent
+// along, green "Проверено" when the two agree and red when they do not.
+MemMapLooks mem_map_looks(int index, const DeviceStore &store);
 
 // The tags that the cells carry once configuration `index` has been drawn.
 MemMapTags mem_map_tags(int index);

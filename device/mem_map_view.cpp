@@ -49,6 +49,8 @@ QColor font_colour(CellColour colour)
         return QColor(0, 128, 0);
     case CellColour::blue:
         return QColor(0, 0, 255);
+    case CellColour::red:
+        return QColor(255, 0, 0);
     }
     return {};
 }
@@ -71,6 +73,7 @@ void apply_look(MemCell &cell, const CellLook &look)
     }
     if (look.tag)
         cell.set_tag(*look.tag);
+    cell.setToolTip(look.tooltip);
 }
 
 } // namespace
@@ -163,8 +166,7 @@ void MemMapView::show_configuration(int index)
 
 void MemMapView::refresh()
 {
-    const MemMapLooks looks
-        = mem_map_looks(configuration_chooser_->currentIndex(), store_.rom_loaded, store_.rom_checksum);
+    const MemMapLooks looks = mem_map_looks(configuration_chooser_->currentIndex(), store_);
     for (int slot = 0; slot < map_slots; ++slot) {
         if (cells_[slot])
             apply_look(*cells_[slot], looks[slot]);

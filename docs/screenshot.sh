@@ -59,7 +59,16 @@ class Console:
         bank = r1 // 8192
         page = self.regs.get(b"177772" if bank <= 4 else b"177770", 0)
         data = rom(bank, page)[: (r4 - r1) & 0xFFFF] if r4 != r1 else b""
-        self.out += b"P" + data + b" 000230\r\n@"
+        if b"200" in self.regs:
+            # The verified dump program (deposited at "200/"): the sum of the
+            # words, end-around carry, follows the data; it halts at 000200.
+            total = 0
+            for i in range(0, len(data), 2):
+                total += data[i] | data[i + 1] << 8
+                total = (total & 0xFFFF) + (total >> 16)
+            self.out += b"P" + data + bytes([total & 0xFF, total >> 8]) + b" 000202\r\n@"
+        else:
+            self.out += b"P" + data + b" 000230\r\n@"
         self.dumps += 1
 
 board = Console()

@@ -1,7 +1,7 @@
-// The keystrokes that the tool types into the board's console ODT, one byte per
-// poll tick, to load R1 and R4, select a page, deposit a small program at
-// 000200 and start it. The transfer engine owns its set of scripts; four of
-// them are patched in place before every transfer.
+// The keystrokes that the tool types into the board's console ODT to load R1
+// and R4, select a page, deposit a small program at 000200 and start it. The
+// transfer engine owns its set of scripts; four of them are patched in place
+// before every transfer.
 //
 // A script is a NUL-terminated string of 16-bit characters. A backslash stands
 // for the console's carriage return and goes out as 0x8D (CR with bit 7 set);
@@ -18,8 +18,8 @@ struct OdtScripts {
     // opens the next script deposits the value.
     char16_t r1_cmd[12] = u"\\R1/000000\\";
     char16_t r4_cmd[12] = u"\\R4/000000\\";
-    // Character 8 is the page digit. 177772 selects the page of banks 0-4,
-    // 177770 that of banks 5 and 6.
+    // Character 8 is the page digit, character 9 the closing CR or a NUL.
+    // 177772 selects the page of banks 0-4, 177770 that of banks 5 and 6.
     char16_t page_cmd_lo[11] = u"\\177772/0\\";
     char16_t page_cmd_hi[11] = u"\\177770/0\\";
 
@@ -46,12 +46,43 @@ struct OdtScripts {
     // Opens R0 so that the console prints the checksum. The two blanks give the
     // checksum loop two more ticks to finish.
     static constexpr char16_t show_r0_cmd[] = u"\\  R0/\\";
+
+    // Deposits the verified dump program and starts it. It sends the words from
+    // R1 up to R4 (excluded, R1 < R4), low byte first, then their sum with
+    // end-around carry (the board checksum's rule) as two more bytes, low byte
+    // first, and halts. R1 and R4 are left as they were, and the HALT stands
+    // just before the entry, so "P" alone starts it again on the same window.
+    // The words go without leading zeros, as few keystrokes as will do:
+    //   000200 HALT                  000224 MOV R0,@#177566 (a word: its low byte goes)
+    //   000202 MOV R1,R2   (entry)   000230 SWAB R0
+    //   000204 CLR R3      (sum)     000232 COM R5
+    //   000206 CLR R5                000234 BMI 000216     (then the high byte)
+    //   000210 MOV (R2)+,R0          000236 CMP R2,R4
+    //   000212 ADD R0,R3             000240 BLO 000210     (more words)
+    //   000214 ADC R3                000242 BNE 000200     (the sum has gone: halt)
+    //   000216 TSTB @#177564         000244 INC R2         (the sum goes next)
+    //   000222 BPL 000216            000246 MOV R3,R0
+    //                                000250 BR 000216
+    static constexpr char16_t verified_dump_prog[] = u"\\200/"
+                                                     u"0\n10102\n5003\n5005\n12200\n60003\n5503\n"
+                                                     u"105737\n177564\n100375\n10037\n177566\n300\n"
+                                                     u"5105\n100770\n20204\n103763\n1356\n5202\n10300\n762\\"
+                                                     u"R7/202\\P";
+    // Starts the verified dump program again after it halted.
+    static constexpr char16_t verified_restart[] = u"\\P";
 };
 
 // The byte that goes to the board for a script character.
 constexpr std::uint8_t script_byte(char16_t c)
 {
     return c == u'\\' ? std::uint8_t{0x8D} : static_cast<std::uint8_t>(c & 0xFF);
+}
+
+// Whether the board's answer to a program script is a capture (the dump
+// programs): else it is the checksum program's, printed on the screen.
+constexpr bool ends_in_capture(const char16_t *program)
+{
+    return program != OdtScripts::sum_prog;
 }
 
 // Writes the start (R1) and end (R4, excluded) addresses as six octal digits.
@@ -62,8 +93,11 @@ void set_address_range(OdtScripts &scripts, std::uint16_t start, std::uint16_t e
 void set_bank_range(OdtScripts &scripts, int bank);
 
 // Writes the page digit into the page command of the bank's register and
-// returns that command, which the transfer sends as its page script.
-const char16_t *set_page_select(OdtScripts &scripts, int bank, int page);
+// returns that command, which the transfer sends as its page script. With
+// `own_cr` false the command leaves out its closing CR: every program script
+// begins with one, which deposits the digit as well, and each keystroke saved
+// counts when the typing waits for the board's answers.
+const char16_t *set_page_select(OdtScripts &scripts, int bank, int page, bool own_cr = true);
 
 inline constexpr std::uint16_t setpoint_start = 0173000;
 inline constexpr std::uint16_t setpoint_middle = 0173020;

@@ -1,9 +1,8 @@
-// The tick and its receive side: where the board's bytes go, and what a finished
-// or silent capture leaves behind.
+// The tick and its receive side: where the board's bytes go, and when a silent
+// board ends the transfer.
 #include "odt/transfer_engine.h"
 
 #include <algorithm>
-#include <span>
 
 namespace odt {
 
@@ -19,12 +18,33 @@ TransferEngine::TransferEngine(serial::ByteLink &link, TransferView &view, devic
 {
 }
 
-int TransferEngine::tick()
+int TransferEngine::tick(TransferTime now)
 {
     const int n = link_.read(receive_buffer_.data(), serial::read_chunk);
-    if (receive_step(receive_buffer_.data(), n))
-        send_step_tick();
+    // The poll of a quiet terminal, 20 times a second for hours: nothing to do.
+    if (n == 0 && idle())
+        return 0;
+    if (n > 0)
+        last_heard_ = now;
+    if (receive_step(receive_buffer_.data(), n, now))
+        send_step_tick(now);
+    // Only a capture or the wait for its marker can time out.
+    if (receive_ != Receive::terminal)
+        check_time_outs(now);
     return n;
+}
+
+TransferTime TransferEngine::next_due() const
+{
+    switch (receive_) {
+    case Receive::terminal:
+        return send_step_ == SendStep::idle ? never_due : pace_.next_due(last_heard_);
+    case Receive::awaiting_marker:
+        return marker_wait_from_ + marker_patience + TransferTime(1);
+    case Receive::capturing:
+        return last_heard_ + capture_silence + TransferTime(1);
+    }
+    return never_due;
 }
 
 void TransferEngine::select_configuration(int index)
@@ -36,38 +56,35 @@ void TransferEngine::select_configuration(int index)
 }
 
 // Returns whether the send step runs in this tick.
-bool TransferEngine::receive_step(const std::uint8_t *bytes, int n)
+bool TransferEngine::receive_step(const std::uint8_t *bytes, int n, TransferTime now)
 {
-    if (n == 0) {
-        on_empty_tick();
+    if (n == 0)
         return true;
-    }
-    empty_ticks_ = 0;
     switch (receive_) {
     case Receive::terminal:
-        view_.put_to_screen(bytes, n);
+        show_on_screen(bytes, n);
         return true;
     case Receive::awaiting_marker:
-        return on_awaiting_marker(bytes, n);
+        return on_awaiting_marker(bytes, n, now);
     case Receive::capturing:
-        on_capturing(bytes, n);
+        on_capturing(bytes, n, now);
         return true;
     }
     return true;
 }
 
-void TransferEngine::on_empty_tick()
+// A capture ends when the board falls silent for longer than 2 s (41 empty poll
+// ticks), and the wait for the marker 3 s after the script's last keystroke,
+// whatever else the line brings meanwhile.
+void TransferEngine::check_time_outs(TransferTime now)
 {
-    // Only a capture can time out: waiting for the marker goes on for ever.
-    if (receive_ != Receive::capturing)
-        return;
-    ++empty_ticks_;
-    if (empty_ticks_ > empty_tick_limit)
+    if ((receive_ == Receive::capturing && now - last_heard_ > capture_silence)
+        || (receive_ == Receive::awaiting_marker && now - marker_wait_from_ > marker_patience))
         time_out();
 }
 
 // The marker's tick types nothing.
-bool TransferEngine::on_awaiting_marker(const std::uint8_t *bytes, int n)
+bool TransferEngine::on_awaiting_marker(const std::uint8_t *bytes, int n, TransferTime now)
 {
     const std::uint8_t *marker = std::find(bytes, bytes + n, start_marker);
     if (marker == bytes + n)
@@ -76,32 +93,22 @@ bool TransferEngine::on_awaiting_marker(const std::uint8_t *bytes, int n)
     const int shown = static_cast<int>(marker - bytes) + 1;
     view_.put_to_screen(bytes, shown);
     const int rest = n - shown;
-    if (is_chip_capture()) {
+    receive_ = Receive::capturing;
+    remaining_ = capture_size();
+    if (rest < remaining_) {
         store_bytes(marker + 1, rest);
-        receive_ = Receive::capturing;
-        remaining_ = bank_capture_size - rest;
+        remaining_ -= rest;
         return false;
     }
-    const int stored = std::min(rest, setpoint_capture_size);
-    store_bytes(marker + 1, stored);
-    remaining_ = setpoint_capture_size - stored;
-    if (remaining_ > 0) {
-        receive_ = Receive::capturing;
-        return false;
-    }
-    report_capture();
-    receive_ = Receive::terminal;
-    if (rest > stored)
-        view_.put_to_screen(marker + 1 + stored, rest - stored);
-    view_.set_default_cursor();
-    view_.refresh_setpoints();
+    // A setpoint half that came whole with its marker: status panel 2 stays as it was.
+    complete(marker + 1, rest, now, false);
     return false;
 }
 
-void TransferEngine::on_capturing(const std::uint8_t *bytes, int n)
+void TransferEngine::on_capturing(const std::uint8_t *bytes, int n, TransferTime now)
 {
     if (n >= remaining_) {
-        complete(bytes, n);
+        complete(bytes, n, now, true);
         return;
     }
     store_bytes(bytes, n);
@@ -109,42 +116,34 @@ void TransferEngine::on_capturing(const std::uint8_t *bytes, int n)
     remaining_ -= n;
 }
 
-void TransferEngine::complete(const std::uint8_t *bytes, int n)
+void TransferEngine::complete(const std::uint8_t *bytes, int n, TransferTime now, bool progress)
 {
     const int expected = remaining_;
     store_bytes(bytes, expected);
-    show_progress();
+    if (progress)
+        show_progress();
     report_capture();
+    receive_ = Receive::terminal;
     // Whatever the board sends after the data (the halt message) is terminal output again.
     if (n > expected)
         view_.put_to_screen(bytes + expected, n - expected);
-    receive_ = Receive::terminal;
-
-    if (!is_chip_capture()) {
-        view_.refresh_setpoints();
-    } else {
-        const int chip = device::tag_chip(cell_tags_[slot_]);
-        store_.rom_loaded[chip] = 1;
-        store_.rom_checksum[chip] = device::bank_checksum(store_.chip(chip));
-        view_.refresh_map();
-        send_step_ = SendStep::idle;
-        if (target_ == Target::run_chip)
-            continue_run();
-    }
-    // After a continuation the wait cursor stays and panel 2 keeps "100 %".
+    finish_capture();
+    // A next chip or a second read waits until the board's halt message is in.
+    pace_.await_prompt(now);
+    pace_.heard(bytes + expected, n - expected);
+    // After a continuation or a second read the wait cursor stays and panel 2 keeps "100 %".
     if (send_step_ == SendStep::idle) {
         view_.set_default_cursor();
-        view_.set_status_panel(2, QString());
+        if (progress)
+            view_.set_status_panel(2, QString());
+        report_results();
     }
 }
 
-void TransferEngine::continue_run()
+void TransferEngine::show_on_screen(const std::uint8_t *bytes, int count)
 {
-    const int next = device::first_tagged_slot(cell_tags_, slot_ + 1);
-    if (next < 0)
-        return;
-    // The run's first chip deposited the dump program: start it again only.
-    begin_chip_read(next, OdtScripts::restart_cmd);
+    view_.put_to_screen(bytes, count);
+    pace_.heard(bytes, count);
 }
 
 void TransferEngine::line_lost()
@@ -162,6 +161,7 @@ void TransferEngine::time_out()
     if (receive_ == Receive::capturing)
         report_capture();
     receive_ = Receive::terminal;
+    send_step_ = SendStep::idle;
     view_.refresh_map();
     view_.set_default_cursor();
     view_.set_status_panel(2, QString());
@@ -178,26 +178,47 @@ void TransferEngine::end_transfer()
     view_.set_status_panel(2, QString());
 }
 
+// The capture's bytes in arrival order: the data into its target, then, when
+// the board sends its sum, the sum.
 void TransferEngine::store_bytes(const std::uint8_t *bytes, int count)
 {
-    std::span<std::uint8_t> target;
+    const std::span<std::uint8_t> data = capture_target();
+    copy_part(data, 0, bytes, count);
+    if (checking_)
+        copy_part(board_sum_, static_cast<int>(data.size()), bytes, count);
+    captured_ += count;
+}
+
+// Of `count` bytes that go to capture positions captured_ onward, copies those
+// that fall in `part`, which begins at position `part_start`: never past it,
+// whatever the count says.
+void TransferEngine::copy_part(
+    std::span<std::uint8_t> part, int part_start, const std::uint8_t *bytes, int count)
+{
+    const int from = std::max(captured_, part_start);
+    const int to = std::min(captured_ + count, part_start + static_cast<int>(part.size()));
+    if (from < to)
+        std::copy_n(bytes + (from - captured_), to - from, part.begin() + (from - part_start));
+}
+
+std::span<std::uint8_t> TransferEngine::capture_target()
+{
     switch (target_) {
     case Target::run_chip:
     case Target::one_chip:
-        target = store_.chip(device::tag_chip(cell_tags_[slot_]));
-        break;
+        return store_.chip(device::tag_chip(cell_tags_[slot_]));
     case Target::setpoints_low:
-        target = std::span(store_.setpoint_block).first(setpoint_capture_size);
-        break;
+        return std::span(store_.setpoint_block).first(setpoint_capture_size);
     case Target::setpoints_high:
-        target = std::span(store_.setpoint_block).last(setpoint_capture_size);
-        break;
+        return std::span(store_.setpoint_block).last(setpoint_capture_size);
     }
-    // Never past the target, whatever the count says.
-    const int size = static_cast<int>(target.size());
-    if (captured_ < size)
-        std::copy_n(bytes, std::min(count, size - captured_), target.begin() + captured_);
-    captured_ += count;
+    return {};
+}
+
+int TransferEngine::capture_size() const
+{
+    const int data = is_chip_capture() ? bank_capture_size : setpoint_capture_size;
+    return checking_ ? data + board_sum_size : data;
 }
 
 bool TransferEngine::is_chip_capture() const
@@ -227,7 +248,8 @@ void TransferEngine::report_capture()
 
 void TransferEngine::show_progress()
 {
-    view_.set_status_panel(2, QString::number(captured_ * 100 / bank_capture_size) + QStringLiteral(" %"));
+    const int data = std::min(captured_, bank_capture_size);
+    view_.set_status_panel(2, QString::number(data * 100 / bank_capture_size) + QStringLiteral(" %"));
 }
 
 } // namespace odt

@@ -1,12 +1,22 @@
-// The transfer with the board, one poll tick at a time. A tick reads what the line
+// The transfer with the board, one tick at a time. A tick reads what the line
 // has brought (at most one chunk) and routes it: to the terminal screen, nowhere
 // while it waits for the board's start marker, or into the device store while it
-// captures; then it types at most one byte of the current ODT script.
+// captures; then, if one is due, it types one byte of the current ODT script.
+//
+// Two ways to read. Plain, as the tool always read: a byte of the scripts every
+// 50 ms poll tick, the plain dump program, no check. Verified (set_verified):
+// the scripts are typed echo-paced (odt/typing_pace.h), and the dump program
+// sends the sum of the words it sends after them; a chip or setpoint half whose
+// sum differs from the host's checksum is read again, twice at most, and then
+// stays in the store marked failed. The board checksum is typed per tick in
+// both ways.
 //
 // The operator's commands start a transfer by setting the engine's state and
-// return; from then on only the ticks move it on. Time is counted in ticks, never
-// slept. None of them asks whether a transfer is running: a new one replaces it on
-// the spot. When a precondition fails, nothing at all happens.
+// return; from then on only the ticks move it on. A tick is given the time of a
+// monotonic clock; the engine never sleeps. The window ticks it on the poll and
+// whenever bytes arrive, and calls it again by next_due(). None of the commands
+// asks whether a transfer is running: a new one replaces it on the spot. When a
+// precondition fails, nothing at all happens.
 //
 // The engine knows the ROM cells of the selected configuration itself (the map's
 // drawing gives them); the window tells it when the operator selects another.
@@ -15,11 +25,16 @@
 #include "device/device_store.h"
 #include "device/mem_map.h"
 #include "odt/odt_scripts.h"
+#include "odt/transfer_time.h"
 #include "odt/transfer_view.h"
+#include "odt/typing_pace.h"
 #include "serial/byte_link.h"
+
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace odt {
 
@@ -28,8 +43,12 @@ namespace odt {
 inline constexpr std::uint8_t start_marker = 0x50;
 inline constexpr int bank_capture_size = device::chip_size;
 inline constexpr int setpoint_capture_size = 16;
-// More consecutive empty ticks than this while capturing end the read.
-inline constexpr int empty_tick_limit = 40;
+// The verified dump program's sum, after the data.
+inline constexpr int board_sum_size = 2;
+// Reads of a chip or setpoint half whose sum differs, before it is given up as failed.
+inline constexpr int verified_attempts = 3;
+// Polled every 50 ms, a capture ends on the 41st consecutive empty tick.
+inline constexpr int empty_tick_limit = static_cast<int>(capture_silence / poll_interval);
 
 // "Банк 3 Страница 0" for a cell tag.
 QString bank_page_text(std::int32_t tag);
@@ -56,9 +75,17 @@ public:
     TransferEngine(const TransferEngine &) = delete;
     TransferEngine &operator=(const TransferEngine &) = delete;
 
-    // One poll tick: the receive step over what the link has (at most
-    // serial::read_chunk bytes), then the send step. Returns the bytes read.
-    int tick();
+    // One tick at `now`: the receive step over what the link has (at most
+    // serial::read_chunk bytes), then the send step if a keystroke is due.
+    // Returns the bytes read.
+    int tick(TransferTime now);
+    // When the engine must be ticked again even if nothing arrives (a keystroke
+    // or a time-out falls due), or never_due.
+    TransferTime next_due() const;
+
+    // Verified reads from the next operation on; off: the plain reads.
+    void set_verified(bool verified) { verified_ = verified; }
+    bool verified() const { return verified_; }
 
     // The operator selected configuration `index` (0-21): a running transfer ends
     // at once, since its chip may no longer be on the map.
@@ -67,8 +94,11 @@ public:
     // "Считать содержимое банка": reads the ROM cell carrying `tag` into its chip
     // image. Needs no open port: the transfer waits for the first tick.
     void start_bank_read(std::int32_t tag);
-    // "Считать матобеспечение": every ROM cell of the configuration in slot order.
-    void start_read_all();
+    // "Считать матобеспечение": every ROM cell of the configuration in slot order,
+    // or only those whose chip is not verified.
+    void start_read_all(bool only_unverified = false);
+    // Some ROM chips of the configuration are verified, and some are not.
+    bool partly_verified() const;
     // "Считать содержимое блока уставок 173000-173016" (low) or "173020-173036" (high).
     void start_setpoint_read(device::SetpointHalf half);
     // "Расчитать контрольную сумму банка в ЧПУ": the board sums the cell's bank and
@@ -94,32 +124,50 @@ public:
     // The slot (bank * 8 + page) of the chip being read, and the bytes captured so far.
     int slot() const { return slot_; }
     int captured() const { return captured_; }
-    int empty_ticks() const { return empty_ticks_; }
+    // When the line last brought anything.
+    TransferTime last_heard() const { return last_heard_; }
     Target target() const { return target_; }
     const OdtScripts &scripts() const { return scripts_; }
     const device::MemMapTags &cell_tags() const { return cell_tags_; }
 
 private:
     // Receive side (transfer_engine.cpp).
-    bool receive_step(const std::uint8_t *bytes, int n);
-    void on_empty_tick();
-    bool on_awaiting_marker(const std::uint8_t *bytes, int n);
-    void on_capturing(const std::uint8_t *bytes, int n);
-    void complete(const std::uint8_t *bytes, int n);
-    void continue_run();
+    bool receive_step(const std::uint8_t *bytes, int n, TransferTime now);
+    void check_time_outs(TransferTime now);
+    bool on_awaiting_marker(const std::uint8_t *bytes, int n, TransferTime now);
+    void on_capturing(const std::uint8_t *bytes, int n, TransferTime now);
+    void complete(const std::uint8_t *bytes, int n, TransferTime now, bool progress);
+    void show_on_screen(const std::uint8_t *bytes, int count);
     void time_out();
     void end_transfer();
     void store_bytes(const std::uint8_t *bytes, int count);
+    void copy_part(std::span<std::uint8_t> part, int part_start, const std::uint8_t *bytes, int count);
+    std::span<std::uint8_t> capture_target();
+    int capture_size() const;
     bool is_chip_capture() const;
     void show_progress();
     void report_capture();
 
+    // What a finished capture leaves (transfer_finish.cpp).
+    void finish_capture();
+    void finish_chip();
+    void finish_setpoints();
+    bool sum_differs(std::span<const std::uint8_t> data) const;
+    bool read_again();
+    void continue_run();
+    void skip_opening_cr();
+    int next_run_slot(int from, bool only_unverified) const;
+    void report_results();
+
     // Send side (transfer_send.cpp).
-    void begin_chip_read(int slot, const char16_t *program);
-    void prepare_bank(std::int32_t tag);
-    void send_step_tick();
-    void send_string(const char16_t *text, SendStep next);
-    void send_program();
+    void begin_chip_read(int slot, const char16_t *program, SendStep first);
+    void begin_setpoint_read();
+    void prepare_bank(std::int32_t tag, bool page_own_cr);
+    void start_typing(const char16_t *program, SendStep first, TypingPace::Mode mode);
+    void send_step_tick(TransferTime now);
+    void send_string(const char16_t *text, SendStep next, TransferTime now);
+    void send_program(TransferTime now);
+    void type_byte(std::uint8_t byte, TransferTime now);
 
     serial::ByteLink &link_;
     TransferView &view_;
@@ -129,15 +177,27 @@ private:
 
     Receive receive_ = Receive::terminal;
     int remaining_ = 0;
-    int empty_ticks_ = 0;
+    TransferTime last_heard_{};
+    TransferTime marker_wait_from_{};
     int slot_ = 0;
     int captured_ = 0;
     Target target_ = Target::run_chip;
+
+    bool verified_ = false;
+    bool checking_ = false;
+    int attempt_ = 0;
+    std::array<std::uint8_t, board_sum_size> board_sum_{};
+    // The read-all run under way: whether it skips verified chips, what it read.
+    bool only_unverified_ = false;
+    int run_read_ = 0;
+    int run_verified_ = 0;
+    QStringList failed_; // what the transfer gave up as failed, by name
 
     SendStep send_step_ = SendStep::idle;
     const char16_t *program_ = nullptr;
     const char16_t *page_script_ = nullptr;
     int script_pos_ = 0;
+    TypingPace pace_;
 
     std::array<std::uint8_t, serial::read_chunk> receive_buffer_{};
 };

@@ -1,5 +1,5 @@
 // The operator's commands that start a transfer, and the send side of the tick:
-// the ODT scripts, typed one byte a tick.
+// the ODT scripts, typed a byte at a time at the pace of the transfer.
 #include "odt/transfer_engine.h"
 
 namespace odt {
@@ -9,36 +9,54 @@ void TransferEngine::start_bank_read(std::int32_t tag)
     const int slot = device::slot_with_tag(cell_tags_, tag);
     if (slot < 0)
         return;
-    begin_chip_read(slot, OdtScripts::dump_prog);
+    checking_ = verified_;
+    attempt_ = 0;
+    failed_.clear();
     target_ = Target::one_chip;
+    begin_chip_read(slot, checking_ ? OdtScripts::verified_dump_prog : OdtScripts::dump_prog, SendStep::r1);
     view_.set_wait_cursor();
 }
 
-void TransferEngine::start_read_all()
+void TransferEngine::start_read_all(bool only_unverified)
 {
     if (!link_.is_open())
         return;
-    const int slot = device::first_tagged_slot(cell_tags_, 0);
+    const int slot = next_run_slot(0, only_unverified);
     if (slot < 0)
         return;
-    begin_chip_read(slot, OdtScripts::dump_prog);
+    only_unverified_ = only_unverified;
+    checking_ = verified_;
+    attempt_ = 0;
+    run_read_ = 0;
+    run_verified_ = 0;
+    failed_.clear();
     target_ = Target::run_chip;
+    begin_chip_read(slot, checking_ ? OdtScripts::verified_dump_prog : OdtScripts::dump_prog, SendStep::r1);
     view_.set_wait_cursor();
+}
+
+bool TransferEngine::partly_verified() const
+{
+    bool some = false;
+    bool all = true;
+    for (int slot = device::first_tagged_slot(cell_tags_, 0); slot >= 0;
+         slot = device::first_tagged_slot(cell_tags_, slot + 1)) {
+        const bool verified = store_.rom_check[device::tag_chip(cell_tags_[slot])] == device::Check::verified;
+        some = some || verified;
+        all = all && verified;
+    }
+    return some && !all;
 }
 
 void TransferEngine::start_setpoint_read(device::SetpointHalf half)
 {
     if (!link_.is_open())
         return;
-    const bool low = half == device::SetpointHalf::low;
-    // The page command of the last bank operation, if any, is sent again.
-    set_address_range(scripts_, low ? setpoint_start : setpoint_middle, low ? setpoint_middle : setpoint_end);
-    script_pos_ = 0;
-    captured_ = 0;
-    program_ = OdtScripts::dump_prog;
-    send_step_ = SendStep::r1;
-    receive_ = Receive::terminal;
-    target_ = low ? Target::setpoints_low : Target::setpoints_high;
+    checking_ = verified_;
+    attempt_ = 0;
+    failed_.clear();
+    target_ = half == device::SetpointHalf::low ? Target::setpoints_low : Target::setpoints_high;
+    begin_setpoint_read();
     view_.set_wait_cursor();
 }
 
@@ -46,48 +64,65 @@ void TransferEngine::start_board_checksum(std::int32_t tag)
 {
     if (tag == 0 || !link_.is_open())
         return;
-    prepare_bank(tag);
-    script_pos_ = 0;
-    program_ = OdtScripts::sum_prog;
-    send_step_ = SendStep::r1;
-    receive_ = Receive::terminal;
+    prepare_bank(tag, true);
+    start_typing(OdtScripts::sum_prog, SendStep::r1, TypingPace::Mode::per_tick);
     view_.set_wait_cursor();
 }
 
-// Starts typing `program` for the ROM cell in `slot` and marks its chip as not
-// loaded. The target and the cursor are left to the caller.
-void TransferEngine::begin_chip_read(int slot, const char16_t *program)
+// Starts typing `program` for the ROM cell in `slot` from step `first` and marks
+// its chip as not loaded. The target and the cursor are left to the caller.
+void TransferEngine::begin_chip_read(int slot, const char16_t *program, SendStep first)
 {
     const std::int32_t tag = cell_tags_[slot];
     slot_ = slot;
     captured_ = 0;
-    script_pos_ = 0;
-    program_ = program;
-    send_step_ = SendStep::r1;
     store_.rom_loaded[device::tag_chip(tag)] = 0;
-    prepare_bank(tag);
-    receive_ = Receive::terminal;
+    store_.rom_check[device::tag_chip(tag)] = device::Check::unchecked;
+    prepare_bank(tag, !checking_);
+    start_typing(program, first, checking_ ? TypingPace::Mode::echo : TypingPace::Mode::per_tick);
+}
+
+// The page command of the last bank operation, if any, is sent again.
+void TransferEngine::begin_setpoint_read()
+{
+    const bool low = target_ == Target::setpoints_low;
+    set_address_range(scripts_, low ? setpoint_start : setpoint_middle, low ? setpoint_middle : setpoint_end);
+    captured_ = 0;
+    start_typing(checking_ ? OdtScripts::verified_dump_prog : OdtScripts::dump_prog, SendStep::r1,
+        checking_ ? TypingPace::Mode::echo : TypingPace::Mode::per_tick);
 }
 
 // Shows the cell's bank and page in panel 1 and prepares R1, R4 and the page command.
-void TransferEngine::prepare_bank(std::int32_t tag)
+void TransferEngine::prepare_bank(std::int32_t tag, bool page_own_cr)
 {
     const int bank = device::tag_bank(tag);
     view_.set_status_panel(1, bank_page_text(tag));
     set_bank_range(scripts_, bank);
-    page_script_ = set_page_select(scripts_, bank, device::tag_page(tag));
+    page_script_ = set_page_select(scripts_, bank, device::tag_page(tag), page_own_cr);
 }
 
-void TransferEngine::send_step_tick()
+void TransferEngine::start_typing(const char16_t *program, SendStep first, TypingPace::Mode mode)
 {
+    program_ = program;
+    script_pos_ = 0;
+    send_step_ = first;
+    receive_ = Receive::terminal;
+    pace_.start(mode);
+}
+
+void TransferEngine::send_step_tick(TransferTime now)
+{
+    if (send_step_ == SendStep::idle || !pace_.due(now, last_heard_))
+        return;
+    pace_.stepped(now);
     switch (send_step_) {
     case SendStep::idle:
         return;
     case SendStep::r1:
-        send_string(scripts_.r1_cmd, SendStep::r4);
+        send_string(scripts_.r1_cmd, SendStep::r4, now);
         return;
     case SendStep::r4:
-        send_string(scripts_.r4_cmd, SendStep::page);
+        send_string(scripts_.r4_cmd, SendStep::page, now);
         return;
     case SendStep::page:
         // No page command before the first bank operation: a setpoint read goes
@@ -97,21 +132,21 @@ void TransferEngine::send_step_tick()
             script_pos_ = 0;
             return;
         }
-        send_string(page_script_, SendStep::program);
+        send_string(page_script_, SendStep::program, now);
         return;
     case SendStep::program:
-        send_program();
+        send_program(now);
         return;
     case SendStep::show_r0:
-        send_string(OdtScripts::show_r0_cmd, SendStep::idle);
+        send_string(OdtScripts::show_r0_cmd, SendStep::idle, now);
         if (send_step_ == SendStep::idle)
             view_.set_default_cursor();
         return;
     }
 }
 
-// One character a tick; the tick that meets the NUL writes nothing and moves on.
-void TransferEngine::send_string(const char16_t *text, SendStep next)
+// One character a step; the step that meets the NUL writes nothing and moves on.
+void TransferEngine::send_string(const char16_t *text, SendStep next, TransferTime now)
 {
     const char16_t c = text[script_pos_];
     if (c == u'\0') {
@@ -119,24 +154,31 @@ void TransferEngine::send_string(const char16_t *text, SendStep next)
         script_pos_ = 0;
         return;
     }
-    link_.write_byte(script_byte(c));
+    type_byte(script_byte(c), now);
     ++script_pos_;
 }
 
-// The program script ends on the tick that writes its last byte.
-void TransferEngine::send_program()
+// The program script ends on the step that writes its last byte.
+void TransferEngine::send_program(TransferTime now)
 {
-    link_.write_byte(script_byte(program_[script_pos_]));
+    type_byte(script_byte(program_[script_pos_]), now);
     ++script_pos_;
     if (program_[script_pos_] != u'\0')
         return;
     script_pos_ = 0;
-    if (program_ == OdtScripts::dump_prog || program_ == OdtScripts::restart_cmd) {
+    if (ends_in_capture(program_)) {
         send_step_ = SendStep::idle;
         receive_ = Receive::awaiting_marker;
+        marker_wait_from_ = now;
     } else {
         send_step_ = SendStep::show_r0;
     }
+}
+
+void TransferEngine::type_byte(std::uint8_t byte, TransferTime now)
+{
+    link_.write_byte(byte);
+    pace_.typed(byte, now);
 }
 
 } // namespace odt

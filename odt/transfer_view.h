@@ -28,8 +28,9 @@ public:
     // Rewrites the setpoint view from the store.
     virtual void refresh_setpoints() = 0;
 
-    // A modal box with an OK button. Poll ticks may go on while it is open:
-    // the engine has finished its state change before it calls this.
+    // A box with an OK button, which must not hold up the ticks: it returns at
+    // once, and ticks go on while the box is open. The engine has finished its
+    // state change before it calls this.
     virtual void message_box(const QString &text, const QString &caption) = 0;
 
     // A capture ended, whole or cut short: `bytes` came from the line as data, not

@@ -1,5 +1,7 @@
 #include "serial/comport.h"
 
+#include "serial/low_latency.h"
+
 #include <QDeadlineTimer>
 
 #include <algorithm>
@@ -93,11 +95,16 @@ ComPort::ComPort()
 {
     QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
         [this](QSerialPort::SerialPortError error) { on_error(error); });
+    QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] {
+        if (on_ready_read_)
+            on_ready_read_();
+    });
 }
 
 bool ComPort::open(const QString &name, int speed)
 {
     lost_ = false;
+    low_latency_ = false;
     error_.clear();
     open_failure_ = OpenFailure::none;
     port_.setPortName(name);
@@ -118,6 +125,7 @@ bool ComPort::open(const QString &name, int speed)
     // fail, and that is no reason to refuse the port.
     port_.setRequestToSend(false);
     port_.setDataTerminalReady(true);
+    low_latency_ = request_low_latency(port_.handle());
     port_.clearError();
     return true;
 }
@@ -165,7 +173,7 @@ void ComPort::write_byte(std::uint8_t byte)
     const char c = static_cast<char>(byte);
     port_.write(&c, 1);
     // Hand the byte to the driver now, not at the next turn of the event loop:
-    // the typing pace of the scripts is one byte per tick.
+    // the pace of the scripts is measured from the moment a keystroke is written.
     port_.flush();
 }
 

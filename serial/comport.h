@@ -40,10 +40,10 @@ public:
     ComPort(const ComPort &) = delete;
     ComPort &operator=(const ComPort &) = delete;
 
-    // Exclusive open at `speed` 8N1, both buffers purged, RTS down then DTR up.
-    // False with error_string() when the device could not be opened (the port
-    // is then closed) or refused its line settings (the port then stays open,
-    // to be closed by the next close()).
+    // Exclusive open at `speed` 8N1, both buffers purged, RTS down then DTR up,
+    // and the driver asked for low latency. False with error_string() when the
+    // device could not be opened (the port is then closed) or refused its line
+    // settings (the port then stays open, to be closed by the next close()).
     bool open(const QString &name, int speed);
     void close();
 
@@ -72,15 +72,23 @@ public:
     // Called once when the device goes away, with the system's reason.
     void set_lost_handler(std::function<void(const QString &)> handler) { on_lost_ = std::move(handler); }
 
+    // Called when bytes have arrived and wait to be read (also inside wait_for_bytes()).
+    void set_ready_read_handler(std::function<void()> handler) { on_ready_read_ = std::move(handler); }
+
+    // Whether the driver took the request for low latency at the last open.
+    bool low_latency() const { return low_latency_; }
+
 private:
     void on_error(QSerialPort::SerialPortError error);
 
     QSerialPort port_;
     bool recorded_open_ = false;
     bool lost_ = false;
+    bool low_latency_ = false;
     QString error_;
     OpenFailure open_failure_ = OpenFailure::none;
     std::function<void(const QString &)> on_lost_;
+    std::function<void()> on_ready_read_;
 };
 
 // The file of the device that `name` opens: a name without a folder lives in /dev.

@@ -59,6 +59,16 @@ void Board::map_banks()
     }
 }
 
+int Board::rom_chip_at(std::uint16_t address) const
+{
+    if (address >= io_page) {
+        return -1;
+    }
+    const int bank = address / bank_size;
+    const std::uint8_t slot = slot_for(config_, bank, bank <= 4 ? page_lo_ : page_hi_);
+    return slot & 0xF0 ? slot & 0x0F : -1;
+}
+
 std::uint16_t *Board::io_register(std::uint16_t address)
 {
     if (address >= setpoint_base && address < setpoint_end) {

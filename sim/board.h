@@ -57,6 +57,9 @@ public:
     bool write_byte(std::uint16_t address, std::uint8_t value) override;
     void reset() override;
 
+    // The ROM chip that answers at `address` through the selected pages, or -1.
+    int rom_chip_at(std::uint16_t address) const;
+
     ConsoleLine &console() { return console_; }
     const ConsoleLine &console() const { return console_; }
     const std::uint8_t *rom_chip(int chip) const

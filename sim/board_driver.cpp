@@ -45,30 +45,48 @@ bool BoardDriver::chance(double fraction)
     return static_cast<double>(draw) < fraction * static_cast<double>(1ull << 53);
 }
 
+bool BoardDriver::faulted_run(std::uint32_t run) const
+{
+    return (faults_.run == 0 || run == faults_.run)
+        && (faults_.chip < 0 || machine_->run_chip(run) == faults_.chip);
+}
+
+std::optional<std::uint8_t> BoardDriver::on_the_line(const LineByte &b)
+{
+    if (b.sender == Sender::Program && faults_.silent_after >= 0 && program_bytes_ >= faults_.silent_after) {
+        silent_ = true;
+    }
+    if (silent_) {
+        return std::nullopt;
+    }
+    if (b.sender == Sender::Console) {
+        // The console prints 0x50 only as the echo of "P".
+        if (faults_.no_marker && b.byte == 0x50) {
+            return std::nullopt;
+        }
+        return b.byte;
+    }
+    ++program_bytes_;
+    if (!faulted_run(b.run)) {
+        return b.byte;
+    }
+    if (chance(faults_.drop_fraction)) {
+        return std::nullopt;
+    }
+    std::uint8_t byte = b.byte;
+    if (chance(faults_.flip_fraction)) {
+        byte ^= static_cast<std::uint8_t>(1u << (random_ % 8));
+    }
+    return byte;
+}
+
 void BoardDriver::read(std::vector<std::uint8_t> &out)
 {
     std::vector<LineByte> &sent = machine_->board().console().sent();
     for (const LineByte &b : sent) {
-        if (b.sender == Sender::Program && faults_.silent_after >= 0
-            && program_bytes_ >= faults_.silent_after) {
-            silent_ = true;
+        if (const std::optional<std::uint8_t> byte = on_the_line(b)) {
+            out.push_back(*byte);
         }
-        if (silent_) {
-            continue;
-        }
-        if (b.sender == Sender::Console) {
-            out.push_back(b.byte);
-            continue;
-        }
-        ++program_bytes_;
-        if (chance(faults_.drop_fraction)) {
-            continue;
-        }
-        std::uint8_t byte = b.byte;
-        if (chance(faults_.flip_fraction)) {
-            byte ^= static_cast<std::uint8_t>(1u << (random_ % 8));
-        }
-        out.push_back(byte);
     }
     sent.clear();
 }

@@ -2,6 +2,7 @@
 
 #include "sim/cpu.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace sim {
@@ -59,7 +60,7 @@ void ConsoleLine::write(std::uint16_t address, std::uint16_t value)
         // A single-buffered transmitter: a character written before the last
         // one has gone out replaces it, as on the DL11.
         const bool was = (xcsr_ & csr_ie) && tx_ready();
-        shift_ = {static_cast<std::uint8_t>(value & 0377), sender_};
+        shift_ = {static_cast<std::uint8_t>(value & 0377), sender_, run_};
         shifting_ = true;
         xcsr_ &= ~csr_done;
         tx_done_at_ = paced_ ? clock_() + line_char_ns : 0;
@@ -105,11 +106,21 @@ void ConsoleLine::reset()
     update_tx_interrupt(tx_was);
 }
 
+void ConsoleLine::host_send(std::uint8_t byte)
+{
+    // A character is on the wire for ten bit times, and the host's bytes follow
+    // one another on it.
+    if (paced_) {
+        rx_last_ = std::max(rx_last_, clock_()) + line_char_ns;
+    }
+    host_in_.push_back({byte, rx_last_});
+}
+
 std::uint64_t ConsoleLine::next_event() const
 {
     std::uint64_t next = shifting_ ? tx_done_at_ : never;
     if (!host_in_.empty()) {
-        const std::uint64_t arrival = paced_ ? rx_next_ : (rx_done() ? never : 0);
+        const std::uint64_t arrival = paced_ ? host_in_.front().arrives_at : (rx_done() ? never : 0);
         next = std::min(next, arrival);
     }
     return next;
@@ -120,19 +131,22 @@ void ConsoleLine::advance(std::uint64_t now)
     if (shifting_ && tx_done_at_ <= now) {
         finish_transmit();
     }
-    if (!host_in_.empty() && (paced_ ? rx_next_ <= now : !rx_done())) {
-        deliver_input(now);
+    while (!host_in_.empty() && (paced_ ? host_in_.front().arrives_at <= now : !rx_done())) {
+        deliver_input();
     }
 }
 
-void ConsoleLine::deliver_input(std::uint64_t now)
+void ConsoleLine::deliver_input()
 {
     const bool was = (rcsr_ & csr_ie) && rx_done();
-    const std::uint16_t overrun = rx_done() ? (rbuf_error | rbuf_overrun) : 0;
-    rbuf_ = static_cast<std::uint16_t>(host_in_.front() | overrun);
+    std::uint16_t overrun = 0;
+    if (rx_done()) {
+        overrun = rbuf_error | rbuf_overrun;
+        ++overruns_;
+    }
+    rbuf_ = static_cast<std::uint16_t>(host_in_.front().byte | overrun);
     host_in_.pop_front();
     rcsr_ |= csr_done;
-    rx_next_ = now + line_char_ns;
     update_rx_interrupt(was);
 }
 

@@ -8,8 +8,10 @@
 // The line runs at 9600 baud 8N1: a character takes ten bit times, 1.0417 ms
 // of simulated time, each way. Unpaced, a written character is on the line at
 // once, and the next host byte arrives as soon as rbuf has been read (so no
-// input is lost to overrun). Paced, host bytes arrive one character time apart
-// and a character not read in time is overwritten, as on the board.
+// input is lost to overrun). Paced, a host byte reaches rbuf a character time
+// after the host wrote it, and no sooner than a character time after the one
+// before; a character not read in time is overwritten, as on the board, and
+// counted as an overrun.
 //
 // The console ODT uses these same registers, so it is paced like a program.
 #pragma once
@@ -43,6 +45,7 @@ enum class Sender : std::uint8_t { Console, Program };
 struct LineByte {
     std::uint8_t byte;
     Sender sender;
+    std::uint32_t run; // the program runs started before it was written (see Machine::runs)
 };
 
 class ConsoleLine {
@@ -55,7 +58,11 @@ public:
 
     void connect(Cpu *cpu) { cpu_ = cpu; }
     void set_paced(bool paced) { paced_ = paced; }
-    void set_sender(Sender sender) { sender_ = sender; }
+    void set_sender(Sender sender, std::uint32_t run)
+    {
+        sender_ = sender;
+        run_ = run;
+    }
 
     bool answers(std::uint16_t address) const { return (address & ~7u) == console_rcsr; }
     std::uint16_t read(std::uint16_t address);
@@ -66,7 +73,7 @@ public:
     void reset();
 
     // The host side of the line.
-    void host_send(std::uint8_t byte) { host_in_.push_back(byte); }
+    void host_send(std::uint8_t byte);
     std::vector<LineByte> &sent() { return sent_; }
     bool input_pending() const { return !host_in_.empty(); }
     std::size_t input_queued() const { return host_in_.size(); }
@@ -78,9 +85,11 @@ public:
 
     bool rx_done() const { return rcsr_ & csr_done; }
     bool tx_ready() const { return xcsr_ & csr_done; }
+    // Host bytes that came while rbuf still held one not read: each lost one.
+    std::uint64_t overruns() const { return overruns_; }
 
 private:
-    void deliver_input(std::uint64_t now);
+    void deliver_input();
     void finish_transmit();
     std::uint16_t read_for_merge(std::uint16_t address) const;
     void update_rx_interrupt(bool was);
@@ -90,13 +99,19 @@ private:
     Cpu *cpu_ = nullptr;
     bool paced_ = true;
     Sender sender_ = Sender::Console;
+    std::uint32_t run_ = 0;
 
     std::uint16_t rcsr_ = 0;
     std::uint16_t rbuf_ = 0;
     std::uint16_t xcsr_ = csr_done;
 
-    std::deque<std::uint8_t> host_in_;
-    std::uint64_t rx_next_ = 0; // earliest arrival of the next host byte (paced)
+    struct HostByte {
+        std::uint8_t byte;
+        std::uint64_t arrives_at; // paced: when its stop bit is in
+    };
+    std::deque<HostByte> host_in_;
+    std::uint64_t rx_last_ = 0; // arrival of the latest host byte (paced)
+    std::uint64_t overruns_ = 0;
 
     bool shifting_ = false; // a character is in the transmit shift register
     LineByte shift_{};

@@ -1,5 +1,7 @@
 #include "sim/line_host.h"
 
+#include "sim/usb_adapter.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <optional>
 #include <poll.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,7 +20,9 @@ namespace {
 // Unpaced, the board runs this much simulated time between looks at the line.
 constexpr std::uint64_t unpaced_slice_ns = 50'000'000;
 // Paced, a running program is caught up with the wall clock this often.
-constexpr int paced_poll_ms = 1;
+constexpr std::int64_t paced_poll_ns = 1'000'000;
+// Paced, the longest sleep: the clock of the host's machine is checked at least this often.
+constexpr std::uint64_t max_wait_ns = 1'000'000'000;
 // Paced output the host has not taken yet, kept at most.
 constexpr std::size_t max_backlog = 1 << 16;
 // Host bytes handed to the board ahead of its console. The rest stay in the line's own buffer,
@@ -88,19 +93,38 @@ struct Backlog {
     }
 };
 
-// How long to wait for the line: for ever while the board is idle, or, unpaced, while the host
-// has not taken the last output; else until the board's next event is due.
-int poll_timeout(const BoardDriver &board, bool paced, bool backlog, std::uint64_t now)
+// How long to wait for the line, in ns: for ever (-1) while neither the board nor the adapter has
+// anything to do, or, unpaced, while the host has not taken the last output; else until the
+// board's next event or the adapter's next packet is due.
+std::int64_t poll_timeout(
+    const BoardDriver &board, const UsbAdapter &adapter, bool paced, bool backlog, std::uint64_t now)
 {
-    if (board.idle() || (backlog && !paced)) {
+    if (!paced) {
+        return board.idle() || backlog ? -1 : 0;
+    }
+    const std::uint64_t wake = std::min(board.idle() ? never : board.next_wake(), adapter.next_hand_over());
+    if (wake == never) {
         return -1;
     }
-    if (!paced) {
-        return 0;
+    return wake <= now ? paced_poll_ns
+                       : static_cast<std::int64_t>(std::min<std::uint64_t>(wake - now, max_wait_ns));
+}
+
+// Waits for `fds` at most `timeout_ns` (-1: for ever). Where the system has ppoll, to the
+// microsecond: the board's echo is due 1.04 ms after a key, and a wait rounded to whole
+// milliseconds would make every answer late by up to one.
+int wait_for(pollfd *fds, nfds_t count, std::int64_t timeout_ns)
+{
+#ifdef __linux__
+    if (timeout_ns < 0) {
+        return ::ppoll(fds, count, nullptr, nullptr);
     }
-    const std::uint64_t wake = board.next_wake();
-    return wake <= now ? paced_poll_ms
-                       : static_cast<int>(std::min<std::uint64_t>((wake - now) / 1'000'000 + 1, 1000));
+    const timespec timeout{
+        static_cast<time_t>(timeout_ns / 1'000'000'000), static_cast<long>(timeout_ns % 1'000'000'000)};
+    return ::ppoll(fds, count, &timeout, nullptr);
+#else
+    return ::poll(fds, count, timeout_ns < 0 ? -1 : static_cast<int>((timeout_ns + 999'999) / 1'000'000));
+#endif
 }
 
 // Hands the board what the host sent, at most `room` bytes. Why the line failed, if it did.
@@ -167,11 +191,15 @@ int open_serial_line(const std::string &path, std::string &error)
     return fd;
 }
 
-std::string serve_line(BoardDriver &board, int fd, bool paced, const std::atomic<bool> &stop, int wake_fd)
+std::string serve_line(
+    BoardDriver &board, int fd, const BoardOptions &options, const std::atomic<bool> &stop, int wake_fd)
 {
+    const bool paced = options.paced;
     const auto start = std::chrono::steady_clock::now();
     const std::uint64_t sim_start = board.now();
     const auto sim_now = [&] { return sim_start + wall_ns(start); };
+    UsbAdapter adapter(paced ? static_cast<std::uint64_t>(options.adapter_latency_ms) * 1'000'000 : 0);
+    std::vector<std::uint8_t> off_the_wire;
     Backlog out;
 
     while (!stop.load()) {
@@ -181,13 +209,17 @@ std::string serve_line(BoardDriver &board, int fd, bool paced, const std::atomic
             // Unpaced, the host sets the pace: nothing more until it has taken the last.
             board.run_for(unpaced_slice_ns);
         }
-        board.read(out.bytes);
+        board.read(off_the_wire);
+        adapter.take(off_the_wire, board.now());
+        off_the_wire.clear();
+        adapter.hand_over(board.now(), out.bytes);
         out.send(fd);
 
         const std::size_t room = max_queued_input - std::min(max_queued_input, board.input_queued());
         const auto events = static_cast<short>((room > 0 ? POLLIN : 0) | (out.empty() ? 0 : POLLOUT));
         pollfd fds[2] = {{fd, events, 0}, {wake_fd, POLLIN, 0}};
-        if (::poll(fds, 2, poll_timeout(board, paced, !out.empty(), sim_now())) < 0 && errno != EINTR) {
+        const std::int64_t timeout = poll_timeout(board, adapter, paced, !out.empty(), sim_now());
+        if (wait_for(fds, 2, timeout) < 0 && errno != EINTR) {
             return system_error("poll");
         }
         if (fds[1].revents) {

@@ -37,9 +37,11 @@ int open_serial_line(const std::string &path, std::string &error);
 // Carries bytes between `fd` and the board until `stop` is set or `wake_fd`
 // becomes readable (either is how another thread or a signal ends it). The
 // host's bytes are read only as fast as the board's console takes them, so a
-// sender faster than the line is held back by the line's own buffer.
+// sender faster than the line is held back by the line's own buffer. Paced,
+// the board's bytes reach `fd` through the USB adapter that `options` asks for.
 // Returns an empty string after a requested stop, else why the line failed
 // (a hang-up, a read or poll error).
-std::string serve_line(BoardDriver &board, int fd, bool paced, const std::atomic<bool> &stop, int wake_fd);
+std::string serve_line(
+    BoardDriver &board, int fd, const BoardOptions &options, const std::atomic<bool> &stop, int wake_fd);
 
 } // namespace sim

@@ -139,7 +139,7 @@ void Machine::enter_console(EntryReason reason)
         regs[static_cast<std::size_t>(n)] = cpu_.reg(n);
     }
     mode_ = Mode::Console;
-    board_.console().set_sender(Sender::Console);
+    board_.console().set_sender(Sender::Console, runs());
     odt_.enter(regs, cpu_.psw(), reason, board_);
 }
 
@@ -153,7 +153,8 @@ void Machine::leave_console(ConsoleOdt::Step how)
     }
     cpu_.set_psw(odt_.psw());
     mode_ = Mode::Running;
-    board_.console().set_sender(Sender::Program);
+    run_chips_.push_back(board_.rom_chip_at(cpu_.reg(1)));
+    board_.console().set_sender(Sender::Program, runs());
 }
 
 } // namespace sim

@@ -13,6 +13,7 @@
 #include "sim/cpu.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace sim {
 
@@ -41,6 +42,11 @@ public:
     // The board's halt switch: a running program stops and the console takes over.
     void halt_switch();
 
+    // Programs started from the console ("P" or "G") since power-up.
+    std::uint32_t runs() const { return static_cast<std::uint32_t>(run_chips_.size()); }
+    // The ROM chip that R1 pointed into when run `run` (1 = the first) started, or -1.
+    int run_chip(std::uint32_t run) const { return run >= 1 && run <= runs() ? run_chips_[run - 1] : -1; }
+
     Board &board() { return board_; }
     Cpu &cpu() { return cpu_; }
     ConsoleOdt &odt() { return odt_; }
@@ -64,6 +70,7 @@ private:
     // While the processor runs a slice, its clock moves with its instruction count.
     bool in_slice_ = false;
     std::uint64_t slice_start_instructions_ = 0;
+    std::vector<int> run_chips_;
 };
 
 } // namespace sim

@@ -24,6 +24,7 @@ std::string SimHost::start(const BoardOptions &options)
 {
     stop();
     error_.clear();
+    overruns_ = 0;
     auto pty = std::make_unique<Pty>();
     if (!pty->open(error_)) {
         return {};
@@ -40,9 +41,8 @@ std::string SimHost::start(const BoardOptions &options)
     board_->run_until_idle(power_up_ns);
     slave_path_ = pty_->slave_path();
     stop_ = false;
-    thread_ = std::thread([this, paced = options.paced] {
-        line_error_ = serve_line(*board_, pty_->master(), paced, stop_, wake_[0]);
-    });
+    thread_ = std::thread(
+        [this, options] { line_error_ = serve_line(*board_, pty_->master(), options, stop_, wake_[0]); });
     return slave_path_;
 }
 
@@ -56,6 +56,7 @@ void SimHost::stop()
         if (!line_error_.empty()) {
             error_ = line_error_;
         }
+        overruns_ = board_->overruns();
     }
     for (int &fd : wake_) {
         if (fd >= 0) {

@@ -31,6 +31,8 @@ public:
     const std::string &slave_path() const { return slave_path_; }
     // Why start() failed, or, after stop(), why the line had failed.
     const std::string &error() const { return error_; }
+    // After stop(): the host's bytes that the board's receiver lost (sim::BoardDriver::overruns).
+    std::uint64_t overruns() const { return overruns_; }
 
 private:
     std::unique_ptr<Pty> pty_;
@@ -41,6 +43,7 @@ private:
     std::string slave_path_;
     std::string error_;
     std::string line_error_; // written by the board's thread, read after join
+    std::uint64_t overruns_ = 0;
 };
 
 } // namespace sim

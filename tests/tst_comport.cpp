@@ -45,6 +45,7 @@ private slots:
     void com_names();
     void stable_order();
     void bytes_pass_unchanged_both_ways();
+    void arriving_bytes_are_announced();
     void open_discards_what_came_before();
     void a_held_port_cannot_be_opened();
     void a_missing_port_fails_with_a_reason();
@@ -97,6 +98,8 @@ void tst_comport::bytes_pass_unchanged_both_ways()
     // A pseudo-terminal refuses the modem lines: that must not fail the open.
     QVERIFY2(port.open(board.slave_path(), 9600), qPrintable(port.error_string()));
     QVERIFY(port.is_open());
+    // Nor does it take the low-latency request, which is no serial driver's either.
+    QVERIFY(!port.low_latency());
 
     std::uint8_t chunk[serial::read_chunk];
     QCOMPARE(port.read(chunk, serial::read_chunk), 0);
@@ -122,6 +125,24 @@ void tst_comport::bytes_pass_unchanged_both_ways()
     }
     QCOMPARE(total, 3000);
     QCOMPARE(largest, serial::read_chunk);
+}
+
+// The poll driver ticks as the board's bytes come: the port says so.
+void tst_comport::arriving_bytes_are_announced()
+{
+    PseudoTerminal board;
+    ComPort port;
+    QVERIFY(port.open(board.slave_path(), 9600));
+    QByteArray heard;
+    port.set_ready_read_handler([&] {
+        std::uint8_t chunk[serial::read_chunk];
+        const int n = port.read(chunk, serial::read_chunk);
+        heard.append(reinterpret_cast<const char *>(chunk), n);
+    });
+    board.write("@");
+    QTRY_COMPARE(heard, QByteArray("@"));
+    board.write("R1/");
+    QTRY_COMPARE(heard, QByteArray("@R1/"));
 }
 
 void tst_comport::open_discards_what_came_before()

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/poll_driver.h"
 #include "app/port_lamp.h"
 #include "app/port_messages.h"
 #include "app/status_bar.h"
@@ -7,10 +8,12 @@
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
+#include "odt/transfer_engine.h"
 #include "serial/comport.h"
 #include "serial/port_watch.h"
 
 #include "pseudo_terminal.h"
+#include "window_fixtures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +23,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -65,7 +69,10 @@ QString screen_line(const app::MainWindow &window, int index)
 
 class tst_main_window : public QObject {
     Q_OBJECT
+    QTemporaryDir settings_;
+
 private slots:
+    void initTestCase() { window_fixtures::keep_settings_in(settings_); }
     void layout_at_start();
     void no_port();
     void a_port_that_fails_to_open();
@@ -81,6 +88,7 @@ private slots:
     void key_press_takes_focus_and_drops_selection();
     void changing_port_clears_screen_and_status();
     void a_vanished_port_does_not_stop_the_window();
+    void verified_reads_are_a_kept_setting();
     void history_is_read_without_a_byte_to_the_board();
 };
 
@@ -99,8 +107,8 @@ void tst_main_window::layout_at_start()
     QCOMPARE(window.tool_tabs()->currentIndex(), 0);
     QCOMPARE(window.tool_tabs()->tabText(0), QStringLiteral("Математическое обеспечение"));
     QCOMPARE(window.tool_tabs()->tabText(1), QStringLiteral("Блок уставок"));
-    QCOMPARE(window.poll_timer()->interval(), 50);
-    QCOMPARE(window.poll_timer()->timerType(), Qt::PreciseTimer);
+    QCOMPARE(window.poll_driver().timer().timerType(), Qt::PreciseTimer);
+    QVERIFY(window.poll_driver().timer().isSingleShot());
     QCOMPARE(window.mem_map_view()->read_bank_action()->text(), QStringLiteral("Считать содержимое банка"));
     QCOMPARE(window.mem_map_view()->board_checksum_action()->text(),
         QStringLiteral("Расчитать контрольную сумму банка в ЧПУ"));
@@ -121,7 +129,7 @@ void tst_main_window::no_port()
     QCOMPARE(window.port_chooser()->count(), 0);
     QCOMPARE(window.status_bar()->text(0), QStringLiteral("Нет доступного порта"));
     QCOMPARE(window.port_lamp()->fill(), app::lamp_off);
-    QVERIFY(!window.poll_timer()->isActive());
+    QVERIFY(!window.poll_driver().running());
     QVERIFY(!window.port().is_open());
     // No read can start, and each read says why.
     const QString reason = QStringLiteral("Порт не открыт: выберите порт под экраном");
@@ -146,7 +154,7 @@ void tst_main_window::a_port_that_fails_to_open()
         QStringLiteral(
             "Нет устройства /dev/no-such-serial-port: адаптер не подключён или порт назван неверно."));
     QCOMPARE(window.port_lamp()->fill(), app::lamp_off);
-    QVERIFY(!window.poll_timer()->isActive());
+    QVERIFY(!window.poll_driver().running());
 
     // A port another program holds fails the same way, with its own reason.
     PseudoTerminal board;
@@ -284,7 +292,7 @@ void tst_main_window::board_output_reaches_the_screen()
     app::MainWindow window({"--port", board.slave_path()}, no_system_ports);
     QCOMPARE(window.status_bar()->text(0), QStringLiteral("Порт открыт"));
     QCOMPARE(window.port_lamp()->fill(), app::lamp_on);
-    QVERIFY(window.poll_timer()->isActive());
+    QVERIFY(window.poll_driver().running());
 
     // The board's ODT prompt and an answer, in the board's own characters.
     board.write(bytes_of("0d0a40") + "177560/" + bytes_of("0d0a") + "odt" + bytes_of("e1a4c1"));
@@ -377,21 +385,46 @@ void tst_main_window::changing_port_clears_screen_and_status()
     QCOMPARE(screen_line(window, 15), QString());
     QCOMPARE(window.status_bar()->text(0), QStringLiteral("Ошибка открытия порта"));
     QCOMPARE(window.port_lamp()->fill(), app::lamp_off);
-    QVERIFY(!window.poll_timer()->isActive());
+    QVERIFY(!window.poll_driver().running());
 }
 
 void tst_main_window::a_vanished_port_does_not_stop_the_window()
 {
     auto board = std::make_unique<PseudoTerminal>();
     app::MainWindow window({"--port", board->slave_path()}, no_system_ports);
-    QVERIFY(window.poll_timer()->isActive());
+    QVERIFY(window.poll_driver().running());
     board.reset();
     QTRY_COMPARE(window.status_bar()->text(0), QStringLiteral("Порт потерян"));
     QCOMPARE(window.port_lamp()->fill(), app::lamp_off);
-    QVERIFY(!window.poll_timer()->isActive());
+    QVERIFY(!window.poll_driver().running());
     QTest::qWait(120);
     press(window, {Qt::Key_A, Qt::NoModifier, 38, "a"});
     QCOMPARE(screen_line(window, 15), QString());
+}
+
+// "Быстрое чтение с проверкой" in the settings menu: on for a newcomer, and as
+// the operator left it for the next start.
+void tst_main_window::verified_reads_are_a_kept_setting()
+{
+    QSettings(QStringLiteral("velestra"), QStringLiteral("velestra")).clear();
+    {
+        app::MainWindow window({}, no_system_ports);
+        QCOMPARE(window.settings_button()->text(), QStringLiteral("Настройки"));
+        QCOMPARE(
+            window.settings_button()->menu()->actions(), QList<QAction *>{window.verified_read_action()});
+        QCOMPARE(window.verified_read_action()->text(), QStringLiteral("Быстрое чтение с проверкой"));
+        QVERIFY(window.verified_read_action()->isCheckable());
+        QVERIFY(window.verified_read_action()->isChecked());
+        QVERIFY(window.engine().verified());
+        window.verified_read_action()->trigger();
+        QVERIFY(!window.engine().verified());
+    }
+    for (const bool on : {false, true}) {
+        app::MainWindow window({}, no_system_ports);
+        QCOMPARE(window.verified_read_action()->isChecked(), on);
+        QCOMPARE(window.engine().verified(), on);
+        window.verified_read_action()->trigger();
+    }
 }
 
 void tst_main_window::history_is_read_without_a_byte_to_the_board()

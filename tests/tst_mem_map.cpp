@@ -2,19 +2,20 @@
 
 #include <QTest>
 
+#include <memory>
+
 using namespace device;
 
 namespace {
 
-struct Chips {
-    std::array<std::uint8_t, 16> loaded{};
-    std::array<std::uint16_t, 16> checksum{};
-    Chips() { checksum.fill(0xFFFF); } // as after reset_rom_state
-};
-
-MemMapLooks draw(int index, const Chips &chips = {})
+MemMapLooks draw(int index, const DeviceStore &store)
 {
-    return mem_map_looks(index, chips.loaded, chips.checksum);
+    return mem_map_looks(index, store);
+}
+
+MemMapLooks draw(int index)
+{
+    return draw(index, *std::make_unique<DeviceStore>());
 }
 
 // One character per cell, banks separated by spaces: R a RAM cell, . a blank one, a hex digit a ROM chip.
@@ -48,6 +49,8 @@ private slots:
     void blank_cell_keeps_colour_and_underline();
     void configuration_21_blanks_across_banks();
     void loaded_chip_turns_green_with_its_checksum();
+    void checked_chips_say_what_the_board_summed_data();
+    void checked_chips_say_what_the_board_summed();
     void configuration_17_has_no_tagged_cell();
     void searches_over_tags();
     void tag_fields();
@@ -96,9 +99,11 @@ void tst_mem_map::start_up_map_of_configuration_1()
 
     // Bank 0: only the text is written; its border, colour, underline and tag are never touched.
     QCOMPARE(looks[0],
-        (CellLook{true, std::nullopt, QStringLiteral("ОЗУ"), std::nullopt, std::nullopt, std::nullopt}));
+        (CellLook{
+            true, std::nullopt, QStringLiteral("ОЗУ"), std::nullopt, std::nullopt, std::nullopt, QString()}));
 
-    const CellLook ram{true, CellBorder::tile, QStringLiteral("ОЗУ"), CellColour::window_text, false, 0};
+    const CellLook ram{
+        true, CellBorder::tile, QStringLiteral("ОЗУ"), CellColour::window_text, false, 0, QString()};
     for (int page = 0; page < 4; ++page)
         QCOMPARE(looks[slot_of(1, page)], ram);
     QCOMPARE(looks[slot_of(6, 0)], ram);
@@ -108,8 +113,8 @@ void tst_mem_map::start_up_map_of_configuration_1()
         std::int32_t tag;
     } roms[] = {{2, 0, 512}, {3, 0, 769}, {4, 0, 1026}, {5, 0, 1283}, {6, 1, 67076}, {6, 2, 132613}};
     for (const auto &rom : roms) {
-        const CellLook rom_cell{
-            true, CellBorder::tile, QStringLiteral("ППЗУ\n\r177777"), CellColour::blue, true, rom.tag};
+        const CellLook rom_cell{true, CellBorder::tile, QStringLiteral("ППЗУ\n\r177777"), CellColour::blue,
+            true, rom.tag, QString()};
         QCOMPARE(looks[slot_of(rom.bank, rom.page)], rom_cell);
     }
 
@@ -123,7 +128,7 @@ void tst_mem_map::start_up_map_of_configuration_1()
 
 void tst_mem_map::blank_cell_keeps_colour_and_underline()
 {
-    const CellLook blank{true, CellBorder::none, QString(), std::nullopt, std::nullopt, 0};
+    const CellLook blank{true, CellBorder::none, QString(), std::nullopt, std::nullopt, 0, QString()};
     const MemMapLooks looks = draw(0);
     QCOMPARE(looks[slot_of(2, 1)], blank);
     QCOMPARE(looks[slot_of(6, 7)], blank);
@@ -145,12 +150,12 @@ void tst_mem_map::configuration_21_blanks_across_banks()
 
 void tst_mem_map::loaded_chip_turns_green_with_its_checksum()
 {
-    Chips chips;
-    chips.loaded[0] = 1;
-    chips.checksum[0] = 0x1E02;
-    chips.loaded[5] = 1; // a fully erased chip: same checksum as never read, but green
-    chips.checksum[4] = 0x1234; // read started again and given up: old checksum, blue
-    const MemMapLooks looks = draw(0, chips);
+    const auto chips = std::make_unique<DeviceStore>();
+    chips->rom_loaded[0] = 1;
+    chips->rom_checksum[0] = 0x1E02;
+    chips->rom_loaded[5] = 1; // a fully erased chip: same checksum as never read, but green
+    chips->rom_checksum[4] = 0x1234; // read started again and given up: old checksum, blue
+    const MemMapLooks looks = draw(0, *chips);
 
     QCOMPARE(looks[slot_of(2, 0)].text, QStringLiteral("ППЗУ\n\r17002"));
     QCOMPARE(looks[slot_of(2, 0)].colour, CellColour::green);
@@ -159,6 +164,40 @@ void tst_mem_map::loaded_chip_turns_green_with_its_checksum()
     QCOMPARE(looks[slot_of(6, 1)].text, QStringLiteral("ППЗУ\n\r11064"));
     QCOMPARE(looks[slot_of(6, 1)].colour, CellColour::blue);
     QCOMPARE(looks[slot_of(3, 0)].colour, CellColour::blue);
+    for (const int slot : {slot_of(2, 0), slot_of(6, 2), slot_of(6, 1)})
+        QCOMPARE(looks[slot].tooltip, QString()); // read without the board's sum: nothing to say
+}
+
+void tst_mem_map::checked_chips_say_what_the_board_summed_data()
+{
+    QTest::addColumn<int>("loaded");
+    QTest::addColumn<Check>("check");
+    QTest::addColumn<CellColour>("colour");
+    QTest::addColumn<QString>("tooltip");
+    QTest::newRow("verified") << 1 << Check::verified << CellColour::green << "Проверено: 17002";
+    QTest::newRow("failed") << 1 << Check::failed << CellColour::red
+                            << "Не сошлось: прочитано 17002, сумма в ЧПУ 17003";
+    // Being read again: whatever it was, it is not shown as good.
+    QTest::newRow("being read") << 0 << Check::unchecked << CellColour::blue << "";
+}
+
+void tst_mem_map::checked_chips_say_what_the_board_summed()
+{
+    QFETCH(int, loaded);
+    QFETCH(Check, check);
+    QFETCH(CellColour, colour);
+    QFETCH(QString, tooltip);
+    const auto chips = std::make_unique<DeviceStore>();
+    chips->rom_loaded[0] = static_cast<std::uint8_t>(loaded);
+    chips->rom_checksum[0] = 0x1E02;
+    chips->rom_check[0] = check;
+    chips->rom_board_sum[0] = 0x1E03;
+    const CellLook look = draw(0, *chips)[slot_of(2, 0)];
+    QCOMPARE(look.colour, colour);
+    // A failed chip shows the host's checksum, as it is saved.
+    QCOMPARE(look.text, QStringLiteral("ППЗУ\n\r17002"));
+    QCOMPARE(look.tooltip, tooltip);
+    QCOMPARE(look.tag, cell_tag(0, 2, 0));
 }
 
 void tst_mem_map::configuration_17_has_no_tagged_cell()

@@ -33,10 +33,11 @@ inline QByteArray octal6(int value)
 }
 
 // Echoes what is typed as the console does (bit 7 cleared, CR answered with
-// CR LF "@"), remembers R1, R4, the two page registers and which program was
-// deposited, and on "P" echoes the marker and runs the program: the dump sends
-// the words from R1 up to R4 low byte first and then the halt message, the
-// checksum leaves the sum in R0, which "R0/" prints.
+// CR LF "@", "/" with the location's contents and a blank), remembers R1, R4,
+// the two page registers and which program was deposited, and on "P" echoes
+// the marker and runs the program: the dump sends the words from R1 up to R4
+// low byte first and then the halt message, the verified dump their sum after
+// them, the checksum leaves the sum in R0, which "R0/" prints.
 class ScriptedBoard : public serial::ByteLink {
 public:
     bool open = true;
@@ -45,15 +46,25 @@ public:
     int data_limit = -1;
     // Bytes the board sends just before the echoed "P" (line noise, late echo).
     QByteArray before_marker;
+    // Whether "/" and LF are answered with the location they open, as the console
+    // does, or, shorter, with their echo only.
+    bool prints_locations = false;
+    // Runs of the dump (1 = the first) whose first data byte goes out with a bit flipped.
+    std::function<bool(int)> damaged_run = [](int) { return false; };
     // How many bytes the next read may hand over; called only when some wait.
     std::function<int()> chunk = [] { return 48; };
     std::function<std::uint8_t(int, int)> memory = board_memory;
 
     QByteArray wire; // everything written to the board
+    // Keys written while a part of the board's answer had not been read yet:
+    // typed before the answer was in.
+    int early_keys = 0;
     std::deque<std::uint8_t> out;
     bool answering = false; // set by the echoed "P"
     int r0 = 0, r1 = 0, r4 = 0, page_lo = 0, page_hi = 0;
-    bool dump_deposited = true;
+    // The program at 000200, by the first word deposited there.
+    enum class Program { dump, checksum, verified_dump } program = Program::dump;
+    int runs = 0;
 
     bool is_open() const override { return open; }
 
@@ -71,13 +82,14 @@ public:
 
     void write_byte(std::uint8_t byte) override
     {
+        early_keys += out.empty() ? 0 : 1;
         wire.append(static_cast<char>(byte));
         const char c = static_cast<char>(byte & 0x7F);
         if (c == '\r') {
             send("\r\n@");
             take_line();
         } else if (c == '\n') {
-            send("\n\r");
+            send(prints_locations ? "\n\r000000/000000 " : "\n\r");
             take_line();
         } else if (c == 'P') {
             line.clear();
@@ -89,6 +101,8 @@ public:
                 line.append(c);
             if (line == "R0/")
                 send(octal6(r0) + ' ');
+            else if (c == '/' && prints_locations)
+                send("000000 ");
         }
     }
 
@@ -127,8 +141,16 @@ private:
             page_lo = value;
         else if (where == "177770/")
             page_hi = value;
-        else if (where == "000200/")
-            dump_deposited = digits == "012706";
+        else if (where == "000200/" || where == "200/")
+            program = digits == "012706" ? Program::dump
+                : digits == "5000"       ? Program::checksum
+                                         : Program::verified_dump;
+    }
+
+    static std::uint16_t sum_of(const QByteArray &data)
+    {
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(data.constData());
+        return device::bank_checksum({bytes, static_cast<std::size_t>(data.size())});
     }
 
     void run()
@@ -136,19 +158,23 @@ private:
         answering = true;
         send(before_marker);
         send("P");
-        if (!dump_deposited) {
-            const QByteArray data = dump_data();
-            const auto *bytes = reinterpret_cast<const std::uint8_t *>(data.constData());
-            r0 = device::bank_checksum({bytes, static_cast<std::size_t>(data.size())});
+        if (program == Program::checksum) {
+            r0 = sum_of(dump_data());
             send(" 000214\r\n@");
             return;
         }
         QByteArray data = dump_data();
+        const bool verified = program == Program::verified_dump;
+        const std::uint16_t sum = verified ? sum_of(data) : 0;
+        if (damaged_run(++runs))
+            data[0] = static_cast<char>(data[0] ^ 1);
+        if (verified)
+            data += QByteArray(1, static_cast<char>(sum & 0xFF)) + static_cast<char>(sum >> 8);
         if (data_limit >= 0) {
             send(data.left(data_limit));
             return;
         }
-        send(data + " 000230\r\n@");
+        send(data + (verified ? " 000202\r\n@" : " 000230\r\n@"));
     }
 };
 
@@ -237,7 +263,7 @@ struct Rig {
     ViewRecorder view;
     std::unique_ptr<device::DeviceStore> store = std::make_unique<device::DeviceStore>();
     odt::TransferEngine engine{board, view, *store};
-    long clock = 0;
+    odt::TransferTime now{};
 
     explicit Rig(int configuration = config_1)
     {
@@ -247,21 +273,32 @@ struct Rig {
         view = ViewRecorder();
     }
 
+    // One poll tick, 50 ms after the last.
     int tick()
     {
-        ++clock;
-        return engine.tick();
+        now += odt::poll_interval;
+        return engine.tick(now);
     }
 
-    // Ticks until done() holds; returns the ticks taken, or -1 after limit.
+    // One tick as the window gives them: a millisecond after the board has
+    // answered (the port's readyRead), else when the engine is due, and at most
+    // a poll interval on.
+    int step()
+    {
+        const odt::TransferTime poll = now + odt::poll_interval;
+        now = board.out.empty() ? std::clamp(engine.next_due(), now, poll)
+                                : now + std::chrono::milliseconds(1);
+        return engine.tick(now);
+    }
+
+    // Ticks, or steps, until done() holds; returns how many it took, or -1 after limit.
     int run_until(const std::function<bool()> &done, int limit = 100000)
     {
-        return tick_fixtures::run_until(
-            [this] {
-                tick();
-                return true;
-            },
-            done, limit);
+        return repeat(&Rig::tick, done, limit);
+    }
+    int step_until(const std::function<bool()> &done, int limit = 100000)
+    {
+        return repeat(&Rig::step, done, limit);
     }
 
     bool idle() const { return engine.idle(); }
@@ -271,6 +308,17 @@ struct Rig {
     {
         const auto span = store->chip(chip);
         return QByteArray(reinterpret_cast<const char *>(span.data()), static_cast<int>(span.size()));
+    }
+
+private:
+    int repeat(int (Rig::*advance)(), const std::function<bool()> &done, int limit)
+    {
+        return tick_fixtures::run_until(
+            [&] {
+                (this->*advance)();
+                return true;
+            },
+            done, limit);
     }
 };
 

@@ -279,7 +279,8 @@ private slots:
         QCOMPARE(bytes(session(board, "x")), QByteArray("x 002012\r\n@"));
     }
 
-    // At 9600 baud a character takes 1.04 ms each way.
+    // At 9600 baud a character takes 1.04 ms each way: the echo of a key is in
+    // two character times after the key was written.
     void paced_line()
     {
         sim::BoardOptions options = unpaced(config_1);
@@ -288,14 +289,14 @@ private slots:
         board.run_until_idle(100 * ms);
         QCOMPARE(bytes(board.take_output()), QByteArray(" 000000\r\n@"));
         board.host_write("1");
-        board.run_for(ms);
+        board.run_for(2 * ms);
         QCOMPARE(bytes(board.take_output()), QByteArray());
-        board.run_for(ms);
+        board.run_for(ms / 10);
         QCOMPARE(bytes(board.take_output()), QByteArray("1"));
 
-        // A setpoint half: the "P", 16 bytes and the halt message at the
-        // line's pace, plus the few instructions per byte between READY and
-        // the next write.
+        // A setpoint half: the "P" on its way to the board, then its echo,
+        // 16 bytes and the halt message at the line's pace, plus the few
+        // instructions per byte between READY and the next write.
         const std::string keys = r1_cmd(0173000) + r4_cmd(0173020) + dump_prog();
         type_slowly(board, keys.substr(0, keys.size() - 1));
         board.host_write("P");
@@ -304,7 +305,71 @@ private slots:
         const std::string answer = board.take_output();
         QCOMPARE(after_marker(answer).size(), std::size_t(26));
         const double millis = static_cast<double>(board.now() - start) / 1e6;
-        QVERIFY2(millis > 27 * 1.0416 && millis < 27 * 1.0416 + 1.5, qPrintable(QString::number(millis)));
+        QVERIFY2(millis > 28 * 1.0416 && millis < 28 * 1.0416 + 1.5, qPrintable(QString::number(millis)));
+    }
+
+    // The console reads no key while it prints: one key waits in rbuf, the next
+    // one overwrites it and is counted.
+    void overrun_is_counted()
+    {
+        sim::BoardOptions options = unpaced(config_1);
+        options.paced = true;
+        sim::BoardDriver board(options);
+        board.run_until_idle(100 * ms);
+        board.take_output();
+        board.host_write("1000/");
+        board.run_until_idle(100 * ms);
+        QCOMPARE(bytes(board.take_output()), QByteArray("1000/000000 "));
+        QCOMPARE(board.overruns(), std::uint64_t{0});
+        // "/" opens the word and prints it for 8 character times; "2" and "3" come meanwhile.
+        board.host_write("1002/23");
+        board.run_until_idle(100 * ms);
+        QCOMPARE(bytes(board.take_output()), QByteArray("1002/000000 3"));
+        QCOMPARE(board.overruns(), std::uint64_t{1});
+    }
+
+    void faulted_runs_data()
+    {
+        QTest::addColumn<int>("run");
+        QTest::addColumn<int>("chip");
+        QTest::addColumn<QList<int>>("damaged"); // which of the three reads come damaged
+        QTest::newRow("every run") << 0 << -1 << QList<int>{0, 1, 2};
+        QTest::newRow("the second run") << 2 << -1 << QList<int>{1};
+        QTest::newRow("runs of chip 1") << 0 << 1 << QList<int>{0, 2};
+        QTest::newRow("the second run, if of chip 1") << 2 << 1 << QList<int>{};
+        QTest::newRow("the third run, of chip 1") << 3 << 1 << QList<int>{2};
+    }
+    // Bank 3 (chip 1), bank 4 (chip 2), bank 3 again: flips only where asked.
+    void faulted_runs()
+    {
+        QFETCH(int, run);
+        QFETCH(int, chip);
+        QFETCH(QList<int>, damaged);
+        sim::BoardOptions options = unpaced(config_1);
+        options.contents.rom = patterned_rom();
+        options.faults.flip_fraction = 0.01;
+        options.faults.run = static_cast<std::uint32_t>(run);
+        options.faults.chip = chip;
+        sim::BoardDriver board(options);
+        const int banks[] = {3, 4, 3};
+        for (int i = 0; i < 3; ++i) {
+            const std::string data = after_marker(session(board, read_bank(banks[i], 0)));
+            const std::string clean = chip_bytes(options, banks[i] - 2) + " 000230\r\n@";
+            QCOMPARE(data != clean, damaged.contains(i));
+        }
+        QCOMPARE(board.machine().runs(), 3u);
+        QCOMPARE(board.machine().run_chip(2), 2);
+    }
+
+    // The console's "P" never reaches the host; what the program sends does.
+    void lost_marker()
+    {
+        sim::BoardOptions options = unpaced(config_1);
+        options.contents.rom = patterned_rom();
+        options.faults.no_marker = true;
+        sim::BoardDriver board(options);
+        const std::string answer = session(board, read_bank(3, 0));
+        QVERIFY(answer.ends_with("R7/000000 200\r\n@" + chip_bytes(options, 1) + " 000230\r\n@"));
     }
 
     void line_faults_data()

@@ -3,9 +3,11 @@
 // opens that pty through its real serial code. The test is the poll timer: it
 // runs the window's poll_port() in a tight loop, and before a tick it waits
 // (with a deadline) only for an answer that must come: the echo of the byte the
-// last tick typed, or the data of a capture. So a read takes its protocol's
-// number of ticks and no more real time than the board needs.
+// last tick typed, or the data of a capture. Each tick is 50 ms after the last
+// on the window's clock. So a read in the plain mode takes its
+// protocol's number of ticks and no more real time than the board needs.
 #include "app/main_window.h"
+#include "app/poll_driver.h"
 #include "app/status_bar.h"
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
@@ -44,6 +46,7 @@ namespace {
 using tick_fixtures::send_position;
 using tick_fixtures::SendPosition;
 using tick_fixtures::typed_byte;
+using window_fixtures::AnsweredPrompts;
 using window_fixtures::choose_configuration;
 using window_fixtures::choose_from_cell_menu;
 
@@ -74,25 +77,12 @@ sim::BoardOptions unpaced_board(int config_index, const sim::FaultOptions &fault
     return board;
 }
 
-// The save questions, answered by the test.
-struct AnsweredPrompts : image::SavePrompts {
-    QString file_name;
-    QStringList failures;
-
-    QString choose_file(QWidget *, const image::SaveProposal &) override { return file_name; }
-    bool confirm_overwrite(QWidget *) override { return true; }
-    void report_failure(QWidget *, const image::FileStatus &status) override
-    {
-        failures.append(status.file_name + ": " + status.reason);
-    }
-    image::UnsavedAnswer ask_unsaved(QWidget *) override { return image::UnsavedAnswer::discard; }
-};
-
 // The window on the simulated board's pty, with its timer stopped: the test ticks.
 struct SimRig {
     sim::SimHost host;
     std::unique_ptr<app::MainWindow> window;
     bool answer_due = false;
+    odt::TransferTime now{};
 
     explicit SimRig(const sim::BoardOptions &board)
     {
@@ -101,7 +91,9 @@ struct SimRig {
             qFatal("the simulated board did not start: %s", host.error().c_str());
         window = std::make_unique<app::MainWindow>(
             QStringList{QStringLiteral("--port"), QString::fromStdString(path)}, no_system_ports);
-        window->poll_timer()->stop();
+        window->verified_read_action()->setChecked(false);
+        window->poll_driver().stop();
+        window->poll_driver().set_clock([this] { return now; });
     }
     // The window goes first, closing its port while the board is still there.
     ~SimRig() { window.reset(); }
@@ -118,6 +110,7 @@ struct SimRig {
         if (wait_for_answer && !port().wait_for_bytes(1, answer_ms))
             return false;
         const SendPosition before = send_position(engine());
+        now += odt::poll_interval;
         window->poll_port();
         // The console answers every key but a blank, which it ignores without a word.
         const std::optional<std::uint8_t> typed = typed_byte(before, send_position(engine()));
@@ -211,7 +204,10 @@ struct BoxWatcher {
 
 class tst_sim_session : public QObject {
     Q_OBJECT
+    QTemporaryDir settings_;
+
 private slots:
+    void initTestCase() { window_fixtures::keep_settings_in(settings_); }
     void sim_option_data();
     void sim_option();
     void reads_and_saves_a_configuration_data();
@@ -238,7 +234,7 @@ void tst_sim_session::sim_option()
     auto window = std::make_unique<app::MainWindow>(arguments, [] {
         return serial::PortList{{QStringLiteral("/dev/ttyS0"), {}}};
     });
-    window->poll_timer()->stop();
+    window->poll_driver().stop();
     const QString sim_port = window->port_chooser()->itemText(0);
     QVERIFY2(sim_port.startsWith(QStringLiteral("/dev/pts/")), qPrintable(sim_port));
     QCOMPARE(window->port_chooser()->currentIndex(), 0);
@@ -346,6 +342,7 @@ void tst_sim_session::reads_and_saves_a_configuration()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     AnsweredPrompts prompts;
+    prompts.unsaved_answer = image::UnsavedAnswer::discard;
     prompts.file_name = dir.filePath(QStringLiteral("image.bin"));
     rig.window->set_save_prompts(prompts);
     rig.window->save_image_button()->click();
@@ -392,7 +389,8 @@ void tst_sim_session::silent_board_ends_the_run()
     QVERIFY(QGuiApplication::overrideCursor());
     QCOMPARE(watcher.text, QString());
     QVERIFY(rig.tick(false));
-    QCOMPARE(watcher.text, QStringLiteral("Нет данных от МС1201."));
+    // The box does not hold up the tick that opened it; the watcher answers it.
+    QTRY_COMPARE(watcher.text, QStringLiteral("Нет данных от МС1201."));
     QCOMPARE(watcher.caption, QStringLiteral("Ошибка"));
     QVERIFY(rig.idle());
     QCOMPARE(rig.panel(2), QString());

@@ -62,6 +62,31 @@ private slots:
         QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
         QCOMPARE(sim.exitCode(), 0);
         QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
+        QCOMPARE(sim.readAllStandardError(), QByteArray("ms1201-sim: 0 receiver overruns\n"));
+    }
+
+    // Paced behind a 16 ms USB adapter: a host that types on while the console
+    // prints loses keys, and the summary counts them.
+    void counts_overruns_behind_an_adapter()
+    {
+        QProcess sim;
+        sim.start(program, {"--latency", "16"});
+        QVERIFY(sim.waitForStarted());
+        QVERIFY(sim.waitForReadyRead(3000));
+        const QString path = QString::fromUtf8(sim.readLine()).trimmed();
+        QSerialPort port;
+        port.setPortName(path);
+        QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+        QVERIFY(talk(port, "", "@").endsWith("@")); // the board switched on
+        // Digits at the line's pace are answered as they come; "/" keeps the
+        // console printing for 8 character times, "2" waits and "3" overwrites it.
+        QCOMPARE(talk(port, "1000", "1000"), QByteArray("1000"));
+        QCOMPARE(talk(port, "/23", "/000000 3"), QByteArray("/000000 3"));
+        port.close();
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(3000));
+        QCOMPARE(sim.exitCode(), 0);
+        QCOMPARE(sim.readAllStandardError(), QByteArray("ms1201-sim: 1 receiver overruns\n"));
     }
 
     void help_and_version_data()
@@ -108,6 +133,9 @@ private slots:
         QTest::newRow("config abc") << QStringList{"--config", "abc"} << "'abc'" << true;
         QTest::newRow("dialect") << QStringList{"--dialect", "11"} << "--dialect" << true;
         QTest::newRow("flip above 1") << QStringList{"--flip", "2"} << "--flip" << true;
+        QTest::newRow("latency 0") << QStringList{"--latency", "0"} << "bad value '0' for --latency" << true;
+        QTest::newRow("fault run 0") << QStringList{"--fault-run", "0"} << "--fault-run" << true;
+        QTest::newRow("fault chip 16") << QStringList{"--fault-chip", "16"} << "--fault-chip" << true;
         QTest::newRow("setpoint not octal") << QStringList{"--setpoints", "8"} << "--setpoints" << true;
         QTest::newRow("17 setpoints")
             << QStringList{"--setpoints", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"} << "--setpoints" << true;

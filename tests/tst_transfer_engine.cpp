@@ -54,7 +54,7 @@ private slots:
     void marker_position_data();
     void marker_position();
     void waiting_drops_chunks_without_marker();
-    void never_echoed_p_waits_for_ever();
+    void marker_that_never_comes_times_out();
     void empty_ticks_while_capturing_data();
     void empty_ticks_while_capturing();
     void silent_board_mid_capture();
@@ -243,16 +243,32 @@ void tst_transfer_engine::waiting_drops_chunks_without_marker()
     QCOMPARE(rig.engine.captured(), 0);
 }
 
-void tst_transfer_engine::never_echoed_p_waits_for_ever()
+// The wait for the marker ends 3 s after the final "P", whatever else comes meanwhile.
+void tst_transfer_engine::marker_that_never_comes_times_out()
 {
     Rig rig;
+    rig.store->rom_checksum[1] = 012345;
     type_bank_read(rig);
-    for (int i = 0; i < 5000; ++i)
+    const int patience = static_cast<int>(odt::marker_patience / odt::poll_interval);
+    for (int i = 0; i < patience; ++i) {
+        if (i % 7 == 0)
+            rig.board.send("\r\n@");
         rig.tick();
+    }
     QVERIFY(rig.waiting());
     QVERIFY(rig.view.wait_cursor);
     QVERIFY(rig.view.boxes.isEmpty());
-    QCOMPARE(rig.view.map_redraws, 0);
+    rig.tick();
+    QCOMPARE(rig.view.boxes, QStringList{"Нет данных от МС1201.|Ошибка"});
+    QVERIFY(rig.idle());
+    QVERIFY(!rig.view.wait_cursor);
+    QCOMPARE(rig.view.map_redraws, 1);
+    QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{0});
+    QCOMPARE(rig.store->rom_checksum[1], std::uint16_t{012345});
+    // A marker that comes late is terminal output.
+    feed(rig, "P" + bank_bytes(3, 0).left(40));
+    QVERIFY(rig.idle());
+    QCOMPARE(rig.engine.captured(), 0);
 }
 
 void tst_transfer_engine::empty_ticks_while_capturing_data()
@@ -307,7 +323,7 @@ void tst_transfer_engine::silent_board_mid_capture()
     QCOMPARE(rig.chip_image(1).left(1000), bank_bytes(3, 0).left(1000));
     QCOMPARE(rig.chip_image(1).mid(1000), QByteArray(8192 - 1000, '\xFF'));
     QCOMPARE(rig.view.panel1, QString("Банк 3 Страница 0"));
-    QCOMPARE(rig.engine.empty_ticks(), 41);
+    QCOMPARE(rig.now - rig.engine.last_heard(), 41 * odt::poll_interval);
     // Afterwards the terminal works and never times out again.
     for (int i = 0; i < 100; ++i)
         rig.tick();
@@ -475,9 +491,9 @@ void tst_transfer_engine::random_splits_give_the_same_result()
         rig.run_until([&] { return rig.idle() && rig.board.out.empty(); });
         return Outcome{rig.chip_image(1), rig.view.screen, {rig.view.panel1, rig.view.panel2},
             {int(rig.engine.receive()), rig.engine.remaining(), int(rig.engine.send_step()),
-                rig.engine.script_pos(), rig.engine.captured(), rig.engine.empty_ticks(), rig.engine.slot(),
-                rig.store->rom_loaded[1], rig.store->rom_checksum[1], rig.view.wait_cursor,
-                rig.view.map_redraws, int(rig.view.boxes.size())}};
+                rig.engine.script_pos(), rig.engine.captured(), rig.engine.slot(), rig.store->rom_loaded[1],
+                rig.store->rom_checksum[1], rig.view.wait_cursor, rig.view.map_redraws,
+                int(rig.view.boxes.size())}};
     };
     const Outcome reference = run([](Rig &) { return 48; });
     QCOMPARE(reference.image, bank_bytes(3, 0));

@@ -31,7 +31,7 @@ struct State {
     int script_pos;
     int slot;
     int captured;
-    int empty_ticks;
+    odt::TransferTime last_heard;
     Target target;
     QByteArray program, page_script, r1, r4, page_lo, page_hi;
     QString panel1, panel2;
@@ -45,8 +45,8 @@ State state_of(const Rig &rig)
 {
     const odt::TransferEngine &e = rig.engine;
     const OdtScripts &scripts = e.scripts();
-    return {e.receive(), e.remaining(), e.send_step(), e.script_pos(), e.slot(), e.captured(),
-        e.empty_ticks(), e.target(), text_of(e.program()), text_of(e.page_script()), text_of(scripts.r1_cmd),
+    return {e.receive(), e.remaining(), e.send_step(), e.script_pos(), e.slot(), e.captured(), e.last_heard(),
+        e.target(), text_of(e.program()), text_of(e.page_script()), text_of(scripts.r1_cmd),
         text_of(scripts.r4_cmd), text_of(scripts.page_cmd_lo), text_of(scripts.page_cmd_hi), rig.view.panel1,
         rig.view.panel2, rig.view.wait_cursor,
         QByteArray(reinterpret_cast<const char *>(rig.store->rom_loaded.data()), 16).toHex()};
@@ -157,7 +157,7 @@ void tst_transfer_operations::fields_set()
     QCOMPARE(state.remaining, 0);
     QCOMPARE(state.send_step, SendStep::r1);
     QCOMPARE(state.script_pos, 0);
-    QCOMPARE(state.empty_ticks, 0);
+    QCOMPARE(state.last_heard, rig.now); // the preset's last tick brought data
     QTEST(state.slot, "slot");
     QTEST(state.captured, "captured");
     QTEST(state.target, "target");

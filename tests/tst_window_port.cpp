@@ -3,6 +3,7 @@
 // (by serial number, else by path) is opened again. An adapter is a pseudo-terminal
 // behind a link of the test's own, as /dev/ttyUSB0 stands for the adapter plugged in.
 #include "app/main_window.h"
+#include "app/poll_driver.h"
 #include "app/port_lamp.h"
 #include "app/status_bar.h"
 #include "device/mem_map_view.h"
@@ -11,6 +12,7 @@
 #include "terminal/screen.h"
 
 #include "pseudo_terminal.h"
+#include "window_fixtures.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -107,7 +109,7 @@ void verify_open(const app::MainWindow &window, const QString &state)
     verify_reads(window, true);
     QCOMPARE(window.status_bar()->text(0), state);
     QCOMPARE(window.port_lamp()->fill(), app::lamp_on);
-    QVERIFY(window.poll_timer()->isActive());
+    QVERIFY(window.poll_driver().running());
     QCOMPARE(window.status_bar()->message_line()->text(), QString());
     QCOMPARE(window.status_bar()->panel(0)->toolTip(), QString());
 }
@@ -117,7 +119,7 @@ void verify_lost(app::MainWindow &window, const QString &port)
     verify_reads(window, false);
     QCOMPARE(window.status_bar()->text(0), QStringLiteral("Порт потерян"));
     QCOMPARE(window.port_lamp()->fill(), app::lamp_off);
-    QVERIFY(!window.poll_timer()->isActive());
+    QVERIFY(!window.poll_driver().running());
     QVERIFY(!window.port().is_open());
     QCOMPARE(window.status_bar()->message_line()->text(),
         QStringLiteral("Порт %1 потерян: адаптер отключён").arg(port));
@@ -128,7 +130,10 @@ void verify_lost(app::MainWindow &window, const QString &port)
 
 class tst_window_port : public QObject {
     Q_OBJECT
+    QTemporaryDir settings_;
+
 private slots:
+    void initTestCase() { window_fixtures::keep_settings_in(settings_); }
     void a_lost_adapter_that_comes_back_data();
     void a_lost_adapter_that_comes_back();
     void a_device_the_system_does_not_list();

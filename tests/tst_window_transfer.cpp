@@ -3,8 +3,10 @@
 // each poll tick runs the window's own poll_port(). The board is the scripted
 // console of the ODT tests, fed with what the tool typed and answering through
 // the pty. The test ticks by hand, one tick as soon as the board's answer is
-// in, so a read takes its exact number of ticks and no real time.
+// in, each 50 ms after the last on the window's clock, so a read in the
+// plain mode takes its exact number of ticks and no real time.
 #include "app/main_window.h"
+#include "app/poll_driver.h"
 #include "app/status_bar.h"
 #include "app/terminal_view.h"
 #include "device/mem_cell.h"
@@ -41,6 +43,7 @@
 
 using odt_test::bank_bytes;
 using odt_test::octal6;
+using window_fixtures::AnsweredPrompts;
 using window_fixtures::choose_configuration;
 using window_fixtures::choose_from_cell_menu;
 
@@ -85,13 +88,16 @@ struct BoardRig {
     // The most the board gets across the line in one tick: 48 bytes is what 9600 baud
     // carries in 50 ms; the tick's read takes up to 1024.
     int chunk = serial::read_chunk;
+    odt::TransferTime now{};
 
     explicit BoardRig(const QStringList &more_arguments = {})
     {
         window = std::make_unique<app::MainWindow>(
             QStringList{QStringLiteral("--port"), line.slave_path()} + more_arguments, no_system_ports);
+        window->verified_read_action()->setChecked(false);
         // The test is the clock.
-        window->poll_timer()->stop();
+        window->poll_driver().stop();
+        window->poll_driver().set_clock([this] { return now; });
     }
 
     const odt::TransferEngine &engine() const { return window->engine(); }
@@ -117,6 +123,7 @@ struct BoardRig {
             if (!window->port().wait_for_bytes(n, 5000))
                 return false;
         }
+        now += odt::poll_interval;
         window->poll_port();
         return true;
     }
@@ -140,33 +147,6 @@ void verify_rom_cell(const BoardRig &rig, const Chip &c, std::uint16_t checksum,
     QCOMPARE(cell.palette().color(QPalette::WindowText), loaded ? QColor(0, 128, 0) : QColor(0, 0, 255));
     QCOMPARE(rig.store().rom_loaded[c.chip], std::uint8_t(loaded));
 }
-
-// The save questions, answered by the test.
-struct AnsweredPrompts : image::SavePrompts {
-    QString file_name;
-    int asked = 0;
-    QStringList failures;
-    QList<image::SaveProposal> proposals;
-    image::UnsavedAnswer unsaved_answer = image::UnsavedAnswer::cancel;
-    int unsaved_questions = 0;
-
-    QString choose_file(QWidget *, const image::SaveProposal &proposal) override
-    {
-        ++asked;
-        proposals.append(proposal);
-        return file_name;
-    }
-    bool confirm_overwrite(QWidget *) override { return true; }
-    void report_failure(QWidget *, const image::FileStatus &status) override
-    {
-        failures.append(status.file_name + ": " + status.reason);
-    }
-    image::UnsavedAnswer ask_unsaved(QWidget *) override
-    {
-        ++unsaved_questions;
-        return unsaved_answer;
-    }
-};
 
 struct Run {
     int code = -1;
@@ -194,7 +174,10 @@ QByteArray read_all(const QString &path)
 
 class tst_window_transfer : public QObject {
     Q_OBJECT
+    QTemporaryDir settings_;
+
 private slots:
+    void initTestCase() { window_fixtures::keep_settings_in(settings_); }
     void reads_the_board_through_the_port();
     void silent_board_times_out_with_a_box();
     void selecting_a_configuration_ends_a_capture();
@@ -276,30 +259,6 @@ void tst_window_transfer::silent_board_times_out_with_a_box()
     rig.chunk = 48;
     const Chip bank3 = config_1_chips[1];
 
-    struct Seen {
-        QString text, caption, panel2 = QStringLiteral("(not seen)");
-        bool cursor_default = false;
-        QString last_line;
-    } seen;
-    QTimer watcher;
-    watcher.setInterval(5);
-    connect(&watcher, &QTimer::timeout, &watcher, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        watcher.stop();
-        seen.text = box->text();
-        seen.caption = box->windowTitle();
-        seen.panel2 = rig.window->status_bar()->text(2);
-        seen.cursor_default = !QGuiApplication::overrideCursor();
-        // Ticks go on while the box is open, in the terminal state.
-        rig.board.send("HELLO");
-        rig.tick();
-        seen.last_line = rig.window->terminal_screen().line(15);
-        box->button(QMessageBox::Ok)->click();
-    });
-    watcher.start();
-
     choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::read_bank_action);
     QVERIFY(rig.run_until([&] { return rig.engine().captured() == 300; }));
     QCOMPARE(rig.window->status_bar()->text(2), QStringLiteral("3 %"));
@@ -307,14 +266,20 @@ void tst_window_transfer::silent_board_times_out_with_a_box()
     for (int i = 0; i < odt::empty_tick_limit; ++i)
         QVERIFY(rig.tick());
     QVERIFY(wait_cursor_on());
-    QCOMPARE(seen.text, QString());
+    QVERIFY(!rig.window->findChild<QMessageBox *>());
     QVERIFY(rig.tick());
-    QCOMPARE(seen.text, QStringLiteral("Нет данных от МС1201."));
-    QCOMPARE(seen.caption, QStringLiteral("Ошибка"));
-    QCOMPARE(seen.panel2, QString());
-    QVERIFY(seen.cursor_default);
-    QVERIFY(seen.last_line.endsWith(QStringLiteral("HELLO")));
-    QVERIFY(!QApplication::activeModalWidget());
+    auto *box = rig.window->findChild<QMessageBox *>();
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("Нет данных от МС1201."));
+    QCOMPARE(box->windowTitle(), QStringLiteral("Ошибка"));
+    QCOMPARE(rig.window->status_bar()->text(2), QString());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    // The box waits for its OK without holding up the ticks, which see the terminal.
+    rig.board.send("HELLO");
+    QVERIFY(rig.tick());
+    QVERIFY(rig.window->terminal_screen().line(15).endsWith(QStringLiteral("HELLO")));
+    QVERIFY(box->isVisible());
+    box->button(QMessageBox::Ok)->click();
     QVERIFY(rig.idle());
     // The chip stays unread, with its old checksum; what came is kept.
     verify_rom_cell(rig, bank3, 0xFFFF, false);
@@ -502,7 +467,7 @@ void tst_window_transfer::a_port_lost_under_a_read()
     QVERIFY(rig.idle());
     QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(rig.window->status_bar()->text(2), QString());
-    QVERIFY(!rig.window->poll_timer()->isActive());
+    QVERIFY(!rig.window->poll_driver().running());
     QCOMPARE(rig.store().rom_loaded[chip], std::uint8_t{0});
     const auto &loaded = rig.store().rom_loaded;
     QCOMPARE(std::count(loaded.begin(), loaded.end(), std::uint8_t{1}), read_all ? 1 : 0);

@@ -4,13 +4,23 @@
 
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
+#include "image/save_actions.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace window_fixtures {
+
+// The window keeps its setting with QSettings: a test's windows keep theirs in
+// `folder`, never in the user's, and start as on a fresh installation.
+inline void keep_settings_in(const QTemporaryDir &folder)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+}
 
 // Picks configuration `index` (0-21) in the map's chooser.
 inline void choose_configuration(const device::MemMapView &map, int index)
@@ -28,5 +38,32 @@ inline void choose_from_cell_menu(
     (map.*item)()->trigger();
     map.cell_menu()->hide();
 }
+
+// The save questions, answered by the test.
+struct AnsweredPrompts : image::SavePrompts {
+    QString file_name;
+    int asked = 0;
+    QStringList failures;
+    QList<image::SaveProposal> proposals;
+    image::UnsavedAnswer unsaved_answer = image::UnsavedAnswer::cancel;
+    int unsaved_questions = 0;
+
+    QString choose_file(QWidget *, const image::SaveProposal &proposal) override
+    {
+        ++asked;
+        proposals.append(proposal);
+        return file_name;
+    }
+    bool confirm_overwrite(QWidget *) override { return true; }
+    void report_failure(QWidget *, const image::FileStatus &status) override
+    {
+        failures.append(status.file_name + ": " + status.reason);
+    }
+    image::UnsavedAnswer ask_unsaved(QWidget *) override
+    {
+        ++unsaved_questions;
+        return unsaved_answer;
+    }
+};
 
 } // namespace window_fixtures

@@ -43,11 +43,16 @@ bool catch_signals()
 }
 
 // The board until a signal stops it or its line fails; `where` names the line in a failure.
+// Either way the summary says how many of the host's bytes the board's receiver lost: a host
+// that types faster than the console reads loses them.
 int serve(const SimCommand &command, int fd, const std::string &where)
 {
     sim::BoardDriver board(command.board);
-    const std::string error = sim::serve_line(board, fd, command.board.paced, stop_requested, wake_pipe[0]);
-    return error.empty() ? exit_ok : failed(where + ": " + error);
+    const std::string error = sim::serve_line(board, fd, command.board, stop_requested, wake_pipe[0]);
+    const int code = error.empty() ? exit_ok : failed(where + ": " + error);
+    std::fprintf(
+        stderr, "ms1201-sim: %llu receiver overruns\n", static_cast<unsigned long long>(board.overruns()));
+    return code;
 }
 
 int serve_pty(const SimCommand &command)

@@ -19,12 +19,20 @@ is printed) or on a serial line, for the tool to talk to.
   --setpoints W,W,...  up to 16 octal words at 173000..173036
   --dialect D          console ODT: 055 (default), 279 or lsi11
   --unpaced            send as fast as the host takes it (default: 9600 baud)
+  --latency MS         hand the board's output over in bursts, as a USB adapter
+                       with an MS ms latency timer does (1..255; default: at once)
   --silent-after N     fault: send nothing after N bytes of program output
   --flip F             fault: flip one bit in a fraction F of program output bytes
   --drop F             fault: lose a fraction F of program output bytes
+  --fault-run N        flips and drops only in the Nth program run (1 = the first)
+  --fault-chip C       flips and drops only in runs that read ROM chip C (0..15)
+  --no-marker          fault: the echo of "P" that starts a program is lost
   --seed N             seed of the fault choices (default 1)
   -h, --help           this text
   --version            the version
+
+On the way out it prints how many of the host's bytes the console's receiver
+lost, each overwritten by the next before the console read it.
 
 Exit status: 0 stopped by SIGINT or SIGTERM; 1 the pseudo-terminal, the link or
 the line failed (a hang-up of --device included); 2 a bad option, or a ROM
@@ -130,6 +138,17 @@ std::optional<SimCommand> parse_command(const std::vector<std::string> &args, st
         } else if (arg == "--drop") {
             ok = needs(to_fraction(value, fraction));
             board.faults.drop_fraction = fraction;
+        } else if (arg == "--latency") {
+            ok = needs(to_int(value, number) && number >= 1 && number <= 255);
+            board.adapter_latency_ms = static_cast<int>(number);
+        } else if (arg == "--fault-run") {
+            ok = needs(to_int(value, number) && number >= 1 && number <= 0xFFFFFFFF);
+            board.faults.run = static_cast<std::uint32_t>(number);
+        } else if (arg == "--fault-chip") {
+            ok = needs(to_int(value, number) && number >= 0 && number < sim::rom_chips);
+            board.faults.chip = static_cast<int>(number);
+        } else if (arg == "--no-marker") {
+            board.faults.no_marker = true;
         } else if (arg == "--seed") {
             ok = needs(to_int(value, number) && number >= 0);
             board.faults.seed = static_cast<std::uint64_t>(number);

@@ -1,0 +1,106 @@
+// The whole tool against the simulated board as a user meets them, at the
+// speed of a real line: the board paced at 9600 baud on its own thread behind
+// a pseudo-terminal, the window on that pty through its real serial code, and
+// its poll driver ticking the engine by itself on the steady clock. The test
+// waits while the event loop runs, as the operator does.
+#pragma once
+
+#include "app/main_window.h"
+#include "app/status_bar.h"
+#include "device/mem_cell.h"
+#include "device/mem_map_view.h"
+#include "odt/transfer_engine.h"
+#include "serial/port_watch.h"
+#include "sim/rom_source.h"
+#include "sim/sim_host.h"
+#include "window_fixtures.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+
+#include <memory>
+#include <span>
+
+namespace sim_window {
+
+inline serial::PortList no_system_ports()
+{
+    return {};
+}
+
+struct Rig {
+    sim::BoardContents contents;
+    sim::SimHost host;
+    std::unique_ptr<app::MainWindow> window;
+
+    // Configuration `config_index` on both sides, the board paced, with `faults`.
+    Rig(int config_index, const sim::FaultOptions &faults)
+        : contents(sim::synthetic_contents(config_index))
+    {
+        sim::BoardOptions board;
+        board.contents = contents;
+        board.faults = faults;
+        const std::string path = host.start(board);
+        if (path.empty())
+            qFatal("the simulated board did not start: %s", host.error().c_str());
+        window = std::make_unique<app::MainWindow>(
+            QStringList{QStringLiteral("--port"), QString::fromStdString(path)}, no_system_ports);
+        window_fixtures::choose_configuration(map(), config_index);
+    }
+    // The window goes first, closing its port while the board is still there.
+    ~Rig() { window.reset(); }
+
+    const odt::TransferEngine &engine() const { return window->engine(); }
+    const device::DeviceStore &store() const { return window->store(); }
+    device::MemMapView &map() const { return *window->mem_map_view(); }
+    device::MemCell &cell(int slot) const { return *map().cell(slot); }
+    QString panel(int index) const { return window->status_bar()->text(index); }
+    int chip_at(int slot) const { return device::tag_chip(engine().cell_tags()[slot]); }
+    std::span<const std::uint8_t> rom_chip(int chip) const
+    {
+        return std::span(contents.rom)
+            .subspan(static_cast<std::size_t>(chip) * device::chip_size, device::chip_size);
+    }
+    // The box the engine opened last and nobody has answered yet.
+    QMessageBox *open_box() const
+    {
+        const auto boxes = window->findChildren<QMessageBox *>();
+        return boxes.isEmpty() ? nullptr : boxes.last();
+    }
+    // Runs the event loop until the transfer is over, `seconds` at most.
+    bool wait_idle(int seconds)
+    {
+        return QTest::qWaitFor([&] { return engine().idle(); }, seconds * 1000);
+    }
+};
+
+// Configuration "16": its chips in slot order, one a bank, each on page 0.
+inline constexpr int config_16 = 15;
+inline constexpr int config_16_banks[] = {3, 4, 5, 6};
+// One chip at 9600 baud takes 8.5 s; a read-all with its second and third reads, a minute.
+inline constexpr int read_all_seconds = 90;
+
+// A bit flipped in 1 % of the bytes that the program runs send, narrowed as sim::FaultOptions says.
+inline sim::FaultOptions flips(std::uint32_t run, int chip)
+{
+    sim::FaultOptions faults;
+    faults.flip_fraction = 0.01;
+    faults.seed = 1201;
+    faults.run = run;
+    faults.chip = chip;
+    return faults;
+}
+
+// The cell of `slot` shows its chip verified, with the board's own sum of the chip.
+inline void verify_verified_cell(const Rig &rig, int slot)
+{
+    const int chip = rig.chip_at(slot);
+    const QString sum = device::oct_str(device::bank_checksum(rig.rom_chip(chip)));
+    QCOMPARE(rig.store().rom_check[chip], device::Check::verified);
+    QCOMPARE(rig.cell(slot).cell_text(), QStringLiteral("ППЗУ\n\r") + sum);
+    QCOMPARE(rig.cell(slot).palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    QCOMPARE(rig.cell(slot).toolTip(), QStringLiteral("Проверено: ") + sum);
+}
+
+} // namespace sim_window

@@ -1,0 +1,344 @@
+// Verified reads in the engine: the verified dump program's keystrokes, typed
+// as soon as the board has answered the last one; the board's sum after the
+// data, compared with the host's checksum; a chip or setpoint half read again
+// when the two differ, given up as failed after three reads; and what a run
+// leaves in the store and on the status bar. The board is the scripted console
+// of tst_odt_board.h, and the engine is stepped as the window steps it.
+#include "odt/transfer_engine.h"
+#include "tst_odt_board.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace odt_test;
+using device::Check;
+using odt::OdtScripts;
+
+namespace {
+
+constexpr std::int32_t bank3_page0 = device::cell_tag(1, 3, 0); // chip 1 in configuration "1"
+
+QByteArray wire_of(const char16_t *script)
+{
+    QByteArray bytes;
+    for (; *script != u'\0'; ++script)
+        bytes.append(static_cast<char>(odt::script_byte(*script)));
+    return bytes;
+}
+
+// The engine in the verified mode, on a board that answers "/" and LF with the
+// location they open, as the console does.
+struct VerifiedRig : Rig {
+    explicit VerifiedRig(int configuration = config_1)
+        : Rig(configuration)
+    {
+        board.prints_locations = true;
+        engine.set_verified(true);
+    }
+
+    // Steps until the transfer is over and the board has said all; every
+    // keystroke must come a settle time after the last the line brought.
+    bool finish()
+    {
+        return step_until([&] {
+            const int typed = int(board.wire.size());
+            if (typed != last_typed && now - engine.last_heard() < odt::settle_time)
+                keys_too_soon++;
+            last_typed = typed;
+            return engine.idle() && board.out.empty();
+        }) > 0;
+    }
+    int last_typed = 0;
+    int keys_too_soon = 0;
+};
+
+// The board's sum of bank `bank` seen through `page`, as the verified program sends it.
+std::uint16_t board_sum(int bank, int page)
+{
+    const QByteArray bytes = bank_bytes(bank, page);
+    return device::bank_checksum({reinterpret_cast<const std::uint8_t *>(bytes.constData()), 8192});
+}
+
+// R1, R4 and the page command; verified, the page command leaves its CR to the program script.
+QByteArray keys_of_bank_read(int bank, int page, bool verified = true)
+{
+    OdtScripts scripts;
+    odt::set_bank_range(scripts, bank);
+    return wire_of(scripts.r1_cmd) + wire_of(scripts.r4_cmd)
+        + wire_of(odt::set_page_select(scripts, bank, page, !verified));
+}
+
+} // namespace
+
+class tst_verified_transfer : public QObject {
+    Q_OBJECT
+private slots:
+    void bank_read_types_the_verified_program();
+    void differing_sum_reads_the_chip_again_data();
+    void differing_sum_reads_the_chip_again();
+    void read_all_retypes_only_what_changed();
+    void failed_chip_is_named_and_the_run_goes_on();
+    void only_unverified_chips_are_read_again();
+    void setpoint_halves_come_with_their_sum_data();
+    void setpoint_halves_come_with_their_sum();
+    void board_checksum_stays_at_the_tick_pace();
+    void random_splits_give_the_same_result_data();
+    void random_splits_give_the_same_result();
+};
+
+void tst_verified_transfer::bank_read_types_the_verified_program()
+{
+    VerifiedRig rig;
+    rig.engine.start_bank_read(bank3_page0);
+    QVERIFY(rig.view.wait_cursor);
+    QVERIFY(rig.finish());
+
+    QCOMPARE(rig.board.wire, keys_of_bank_read(3, 0) + wire_of(OdtScripts::verified_dump_prog));
+    QCOMPARE(rig.board.early_keys, 0);
+    QCOMPARE(rig.keys_too_soon, 0);
+    QCOMPARE(rig.chip_image(1), bank_bytes(3, 0));
+    QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{1});
+    QCOMPARE(rig.store->rom_checksum[1], board_sum(3, 0));
+    QCOMPARE(rig.store->rom_check[1], Check::verified);
+    QCOMPARE(rig.store->rom_board_sum[1], board_sum(3, 0));
+    QCOMPARE(rig.view.map_redraws, 1);
+    QVERIFY(rig.view.boxes.isEmpty());
+    QVERIFY(!rig.view.wait_cursor);
+    QCOMPARE(rig.view.panel1, QString("Банк 3 Страница 0"));
+    QCOMPARE(rig.view.panel2, QString());
+    // The sum is not data: after it the halt message, on the screen.
+    QVERIFY(rig.view.screen.endsWith("R7/000000 202\r\n@P 000202\r\n@"));
+    // On a board that answers at once, the typing takes a few ms a key, not the plain mode's 182 ticks.
+    QVERIFY2(rig.now < std::chrono::seconds(1), qPrintable(QString::number(rig.now.count())));
+}
+
+void tst_verified_transfer::differing_sum_reads_the_chip_again_data()
+{
+    QTest::addColumn<int>("damaged_runs"); // the first n reads come damaged
+    QTest::addColumn<Check>("check");
+    QTest::newRow("once") << 1 << Check::verified;
+    QTest::newRow("twice") << 2 << Check::verified;
+    QTest::newRow("three times") << 3 << Check::failed;
+}
+
+// Each read again deposits the program anew; a chip still wrong after the third
+// read is kept as read, red, with the board's sum beside the host's.
+void tst_verified_transfer::differing_sum_reads_the_chip_again()
+{
+    QFETCH(int, damaged_runs);
+    QFETCH(Check, check);
+    VerifiedRig rig;
+    rig.board.damaged_run = [&](int run) { return run <= damaged_runs; };
+    rig.engine.start_bank_read(bank3_page0);
+    QVERIFY(rig.finish());
+
+    const int reads = std::min(damaged_runs + 1, odt::verified_attempts);
+    QCOMPARE(rig.board.runs, reads);
+    QCOMPARE(rig.board.wire.count(wire_of(OdtScripts::verified_dump_prog)), reads);
+    QCOMPARE(rig.board.early_keys, 0);
+    QCOMPARE(rig.store->rom_check[1], check);
+    QCOMPARE(rig.store->rom_board_sum[1], board_sum(3, 0));
+    QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{1});
+    QCOMPARE(rig.store->rom_checksum[1], device::bank_checksum(rig.store->chip(1)));
+    QCOMPARE(rig.view.map_redraws, 1);
+    QVERIFY(!rig.view.wait_cursor);
+    QByteArray expected = bank_bytes(3, 0);
+    if (check == Check::failed) {
+        expected[0] = static_cast<char>(expected[0] ^ 1);
+        QCOMPARE(
+            rig.view.boxes, QStringList{"Контрольная сумма не сошлась:\nБанк 3 Страница 0|Ошибка проверки"});
+    } else {
+        QVERIFY(rig.view.boxes.isEmpty());
+    }
+    QCOMPARE(rig.chip_image(1), expected);
+}
+
+// Configuration "13": 16 chips over banks 2 to 6, eleven of them sharing a bank
+// with the chip before. The program stays deposited and keeps R1 and R4, so a
+// chip in the same bank costs its page command and "P" only; and after a halt
+// the board waits at its prompt, so the next script goes without its first CR.
+void tst_verified_transfer::read_all_retypes_only_what_changed()
+{
+    VerifiedRig rig(config_13);
+    rig.engine.start_read_all();
+    QVERIFY(rig.finish());
+
+    QCOMPARE(rig.board.wire.count(wire_of(OdtScripts::verified_dump_prog)), 1);
+    QCOMPARE(rig.board.wire.count("R1/"), 5);
+    QCOMPARE(rig.board.wire.count("\x8DR1/"), 1);
+    QCOMPARE(rig.board.wire.count("\x8DR4/"), 5);
+    QCOMPARE(rig.board.wire.count("P177770/"), 11);
+    QCOMPARE(rig.board.wire.count("\x8D"
+                                  "P"),
+        16);
+    QCOMPARE(rig.board.runs, 16);
+    QCOMPARE(rig.board.early_keys, 0);
+    QCOMPARE(rig.keys_too_soon, 0);
+    for (int slot = device::first_tagged_slot(rig.engine.cell_tags(), 0); slot >= 0;
+         slot = device::first_tagged_slot(rig.engine.cell_tags(), slot + 1)) {
+        const int chip = device::tag_chip(rig.engine.cell_tags()[slot]);
+        QCOMPARE(rig.chip_image(chip), bank_bytes(slot / 8, slot % 8));
+        QCOMPARE(rig.store->rom_check[chip], Check::verified);
+    }
+    QCOMPARE(rig.view.panel1, QString("Прочитано: 16, проверено: 16"));
+    QCOMPARE(rig.view.panel2, QString());
+    QVERIFY(rig.view.boxes.isEmpty());
+    QVERIFY(!rig.view.wait_cursor);
+    QVERIFY(!rig.engine.partly_verified());
+}
+
+// Configuration "1": the third chip (bank 4) comes damaged on every read.
+void tst_verified_transfer::failed_chip_is_named_and_the_run_goes_on()
+{
+    VerifiedRig rig;
+    rig.board.damaged_run = [](int run) { return run >= 3 && run <= 5; };
+    rig.engine.start_read_all();
+    QVERIFY(rig.finish());
+
+    QCOMPARE(rig.board.runs, 8);
+    for (int chip = 0; chip < 6; ++chip)
+        QCOMPARE(rig.store->rom_check[chip], chip == 2 ? Check::failed : Check::verified);
+    QCOMPARE(rig.store->rom_loaded[2], std::uint8_t{1});
+    QCOMPARE(rig.view.panel1, QString("Прочитано: 6, проверено: 5"));
+    QCOMPARE(rig.view.boxes, QStringList{"Контрольная сумма не сошлась:\nБанк 4 Страница 0|Ошибка проверки"});
+    QCOMPARE(rig.view.map_redraws, 6);
+    QVERIFY(rig.engine.partly_verified());
+    QCOMPARE(rig.board.early_keys, 0);
+}
+
+void tst_verified_transfer::only_unverified_chips_are_read_again()
+{
+    VerifiedRig rig;
+    rig.board.damaged_run = [](int run) { return run >= 3 && run <= 5; };
+    rig.engine.start_read_all();
+    QVERIFY(rig.finish());
+    const QByteArray wire = rig.board.wire;
+    rig.view.boxes.clear();
+
+    rig.engine.start_read_all(true);
+    QCOMPARE(rig.engine.slot(), device::slot_of(4, 0));
+    QVERIFY(rig.finish());
+    // A new operation deposits the program anew.
+    QCOMPARE(
+        rig.board.wire.mid(wire.size()), keys_of_bank_read(4, 0) + wire_of(OdtScripts::verified_dump_prog));
+    QCOMPARE(rig.store->rom_check[2], Check::verified);
+    QCOMPARE(rig.chip_image(2), bank_bytes(4, 0));
+    QCOMPARE(rig.view.panel1, QString("Прочитано: 1, проверено: 1"));
+    QVERIFY(rig.view.boxes.isEmpty());
+    QVERIFY(!rig.engine.partly_verified());
+    // Nothing left to read: nothing happens.
+    rig.engine.start_read_all(true);
+    QVERIFY(rig.engine.idle());
+    QVERIFY(!rig.view.wait_cursor);
+}
+
+void tst_verified_transfer::setpoint_halves_come_with_their_sum_data()
+{
+    QTest::addColumn<device::SetpointHalf>("half");
+    QTest::addColumn<int>("damaged_runs");
+    QTest::addColumn<Check>("check");
+    QTest::newRow("low") << device::SetpointHalf::low << 0 << Check::verified;
+    QTest::newRow("high, read again") << device::SetpointHalf::high << 1 << Check::verified;
+    QTest::newRow("low, failed") << device::SetpointHalf::low << 3 << Check::failed;
+}
+
+void tst_verified_transfer::setpoint_halves_come_with_their_sum()
+{
+    QFETCH(device::SetpointHalf, half);
+    QFETCH(int, damaged_runs);
+    QFETCH(Check, check);
+    VerifiedRig rig;
+    rig.board.damaged_run = [&](int run) { return run <= damaged_runs; };
+    rig.store->setpoint_block.fill(0xAB);
+    rig.engine.start_setpoint_read(half);
+    QVERIFY(rig.finish());
+
+    const bool low = half == device::SetpointHalf::low;
+    QCOMPARE(rig.store->setpoint_check[low ? 0 : 1], check);
+    QCOMPARE(rig.store->setpoint_check[low ? 1 : 0], Check::unchecked);
+    for (int k = 0; k < 16; ++k) {
+        const bool read = low == (k < 8);
+        int word = read ? board_memory(0173000 + 2 * k, 0) | board_memory(0173001 + 2 * k, 0) << 8 : 0xABAB;
+        if (read && check == Check::failed && k == 0)
+            word ^= 1;
+        QCOMPARE(int(rig.store->setpoint_word(k)), word);
+    }
+    QCOMPARE(rig.view.setpoint_refreshes, 1);
+    QCOMPARE(rig.board.early_keys, 0);
+    QVERIFY(!rig.view.wait_cursor);
+    QCOMPARE(rig.view.panel1, QString("(panel 1)"));
+    const QString name = low ? QString("Блок уставок 173000-173016") : QString("Блок уставок 173020-173036");
+    QCOMPARE(rig.view.boxes,
+        check == Check::failed ? QStringList{"Контрольная сумма не сошлась:\n" + name + "|Ошибка проверки"}
+                               : QStringList());
+}
+
+// "Расчитать контрольную сумму банка в ЧПУ" is the same in both ways: a keystroke a tick.
+void tst_verified_transfer::board_checksum_stays_at_the_tick_pace()
+{
+    VerifiedRig rig;
+    rig.engine.start_board_checksum(bank3_page0);
+    QCOMPARE(rig.run_until([&] { return rig.idle(); }), 86);
+    QCOMPARE(rig.board.wire,
+        keys_of_bank_read(3, 0, false) + wire_of(OdtScripts::sum_prog) + wire_of(OdtScripts::show_r0_cmd));
+}
+
+void tst_verified_transfer::random_splits_give_the_same_result_data()
+{
+    QTest::addColumn<int>("damaged_runs");
+    QTest::newRow("first read good") << 0;
+    QTest::newRow("first read damaged") << 1;
+}
+
+// However the line splits and delays the board's answers (USB bursts with
+// gaps of up to 16 ms among them), the same keys go out, never one before the
+// answer to the last is in, and the same bytes land in the same places.
+void tst_verified_transfer::random_splits_give_the_same_result()
+{
+    QFETCH(int, damaged_runs);
+    struct Outcome {
+        QByteArray wire, image, screen;
+        QList<int> fields;
+        bool operator==(const Outcome &) const = default;
+    };
+    const auto read = [&](std::function<int(Rig &)> plan) {
+        VerifiedRig rig;
+        rig.board.damaged_run = [&](int run) { return run <= damaged_runs; };
+        rig.board.chunk = [&] { return plan(rig); };
+        rig.engine.start_bank_read(bank3_page0);
+        rig.finish();
+        return Outcome{rig.board.wire, rig.chip_image(1), rig.view.screen,
+            {rig.board.early_keys, rig.keys_too_soon, int(rig.engine.receive()), rig.engine.captured(),
+                rig.store->rom_loaded[1], rig.store->rom_checksum[1], int(rig.store->rom_check[1]),
+                rig.store->rom_board_sum[1], rig.view.map_redraws, int(rig.view.boxes.size()),
+                rig.view.wait_cursor}};
+    };
+    const Outcome reference = read([](Rig &rig) { return int(rig.board.out.size()); });
+    QCOMPARE(reference.image, bank_bytes(3, 0));
+
+    QRandomGenerator random(20261216);
+    for (int round = 0; round < 40; ++round) {
+        int gap = 0;
+        const Outcome outcome = read([&](Rig &rig) {
+            if (gap > 0) {
+                --gap;
+                return 0;
+            }
+            if (random.bounded(5) == 0)
+                gap = int(random.bounded(17)); // an adapter's latency timer
+            const int left = int(rig.board.out.size());
+            switch (random.bounded(4)) {
+            case 0:
+                return 1;
+            case 1:
+                return left;
+            default:
+                return 1 + int(random.bounded(300));
+            }
+        });
+        QVERIFY2(outcome == reference, qPrintable(QString("round %1").arg(round)));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_verified_transfer)
+#include "tst_verified_transfer.moc"
