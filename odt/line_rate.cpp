@@ -21,23 +21,16 @@ void LineRate::captured(int bytes, TransferTime now)
     bytes_ += bytes;
 }
 
+// A keystroke not yet timed counts for nothing: by the time a byte has been,
+// the keystrokes of the chip's scripts have been timed too.
 std::optional<TransferTime> LineRate::time_for(int keystrokes, int bytes) const
 {
     if (bytes_ == 0 || byte_time_ <= TransferTime::zero())
         return std::nullopt;
-    return estimate(keystrokes, bytes, TransferTime::zero(), TransferTime::zero());
-}
-
-TransferTime LineRate::estimate(
-    int keystrokes, int bytes, TransferTime nominal_keystroke, TransferTime nominal_byte) const
-{
-    const TransferTime keystroke_part = keystrokes_ > 0 && keystroke_time_ > TransferTime::zero()
-        ? keystroke_time_ * keystrokes / keystrokes_
-        : nominal_keystroke * keystrokes;
-    const TransferTime byte_part = bytes_ > 0 && byte_time_ > TransferTime::zero()
-        ? byte_time_ * bytes / bytes_
-        : nominal_byte * bytes;
-    return keystroke_part + byte_part;
+    TransferTime left = byte_time_ * bytes / bytes_;
+    if (keystrokes_ > 0)
+        left += keystroke_time_ * keystrokes / keystrokes_;
+    return left;
 }
 
 // The first event of a transfer has nothing before it to be charged for.

@@ -24,9 +24,6 @@ public:
     // until a captured byte has been timed (a keystroke's time alone says little
     // of a chip's 8192 bytes).
     std::optional<TransferTime> time_for(int keystrokes, int bytes) const;
-    // The same at the rates measured where they have been, else at the nominal ones.
-    TransferTime estimate(
-        int keystrokes, int bytes, TransferTime nominal_keystroke, TransferTime nominal_byte) const;
 
 private:
     void charge(TransferTime now, TransferTime &spent);

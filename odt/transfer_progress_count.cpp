@@ -9,8 +9,8 @@ namespace odt {
 
 namespace {
 
-// Until this transfer's line has been measured: ten bits at 9600 baud for a
-// byte, and a keystroke with its echo and the board's answer about three.
+// Ten bits at 9600 baud for a byte, and a keystroke with its echo and the
+// board's answer about three.
 constexpr TransferTime nominal_byte = std::chrono::microseconds(1042);
 constexpr TransferTime nominal_echo_keystroke = 3 * nominal_byte;
 
@@ -81,9 +81,10 @@ TransferProgress TransferEngine::progress() const
     const int keystrokes = keystrokes_left();
     const TransferTime keystroke
         = pace_.mode() == TypingPace::Mode::echo ? nominal_echo_keystroke : poll_interval;
-    const TransferTime done = rate_.estimate(typed_, bytes_done, keystroke, nominal_byte);
-    const TransferTime left = rate_.estimate(keystrokes, bytes_left, keystroke, nominal_byte);
-    const TransferTime whole = done + left;
+    // The share by the nominal weights: the measured ones change as the line
+    // goes, and the share would go back and forth with them.
+    const TransferTime done = typed_ * keystroke + bytes_done * nominal_byte;
+    const TransferTime whole = done + keystrokes * keystroke + bytes_left * nominal_byte;
     progress.percent = whole > TransferTime::zero() ? static_cast<int>(done * 100 / whole) : 0;
     // In whole seconds, as the operator reads it.
     if (const std::optional<TransferTime> time_left = rate_.time_for(keystrokes, bytes_left))

@@ -69,9 +69,8 @@ void tst_transfer_progress::rate_is_measured_not_nominal()
     QVERIFY(left);
     // The first keystroke has nothing before it to be charged for: 190 ms for 20.
     QCOMPARE(std::chrono::round<std::chrono::milliseconds>(*left), 95ms + 2000ms);
-    QCOMPARE(std::chrono::round<std::chrono::milliseconds>(rate.estimate(10, 1000, 50ms, 1ms)), 2095ms);
     rate.restart();
-    QCOMPARE(rate.estimate(10, 1000, 50ms, 1ms), TransferTime(1500ms));
+    QVERIFY(!rate.time_for(10, 1000));
 }
 
 void tst_transfer_progress::drain_ends_when_the_line_is_quiet()
