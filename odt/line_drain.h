@@ -25,7 +25,8 @@ public:
     bool active() const { return active_; }
 
     // A tick at `now` that read `count` bytes: whether they are dropped (always,
-    // while the drain lasts). Ends the drain once the line has been quiet long enough.
+    // while the drain lasts). Ends the drain on a tick that finds the line quiet
+    // for long enough.
     bool drops(int count, TransferTime now);
     // When the drain will end if nothing more comes.
     TransferTime ends() const { return heard_ + drain_quiet + TransferTime(1); }
@@ -34,6 +35,7 @@ public:
 
 private:
     bool active_ = false;
+    bool first_look_ = false;
     TransferTime heard_{};
     int dropped_ = 0;
 };

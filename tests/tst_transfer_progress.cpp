@@ -87,13 +87,19 @@ void tst_transfer_progress::drain_ends_when_the_line_is_quiet()
     QCOMPARE(drain.ends(), now + odt::drain_quiet + TransferTime(1));
     QVERIFY(drain.drops(0, now + odt::drain_quiet));
     QVERIFY(drain.active());
-    // The console's answer after the quiet is the console's.
-    QVERIFY(!drain.drops(3, drain.ends()));
+    // Bytes found by a tick that comes late may have waited since the dump: dropped.
+    QVERIFY(drain.drops(5, now + 2s));
+    QVERIFY(drain.active());
+    now += 2s;
+    // A look that finds the line quiet ends it; the console's answer after it is the console's.
+    QVERIFY(!drain.drops(0, drain.ends()));
     QVERIFY(!drain.active());
-    QCOMPARE(drain.dropped(), 800);
-    // A line quiet since long before the drain began: the first tick ends it.
+    QVERIFY(!drain.drops(3, drain.ends()));
+    QCOMPARE(drain.dropped(), 805);
+    // A line quiet since long before the drain began (a time-out): the first
+    // tick ends it, and what it found is the console's.
     drain.start(1s);
-    QVERIFY(!drain.drops(0, 10s));
+    QVERIFY(!drain.drops(3, 10s));
     QCOMPARE(drain.dropped(), 0);
 }
 

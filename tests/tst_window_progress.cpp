@@ -222,8 +222,9 @@ void tst_window_progress::a_lost_read_all_is_resumed()
         = [&](int bank) { return device::tag_chip(engine.cell_tags()[device::slot_of(bank, 0)]); };
 
     window.mem_map_view()->read_all_button()->click();
-    QVERIFY(QTest::qWaitFor(
-        [&] { return engine.slot() == device::slot_of(4, 0) && engine.captured() >= 2000; }, 30000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return engine.slot() == device::slot_of(4, 0) && engine.captured() >= 2000; },
+            read_all_seconds * 1000));
     QVERIFY(window.status_bar()->progress_line()->text().startsWith(QStringLiteral("Микросхема 2 из 4 · ")));
     host.reset();
     QFile::remove(port);
