@@ -16,7 +16,10 @@
 // monotonic clock; the engine never sleeps. The window ticks it on the poll and
 // whenever bytes arrive, and calls it again by next_due(). None of the commands
 // asks whether a transfer is running: a new one replaces it on the spot. When a
-// precondition fails, nothing at all happens.
+// precondition fails, nothing at all happens. A transfer that ends early
+// (cancel(), a lost line, another configuration, a time-out) leaves what
+// the board still sends to be dropped (odt/line_drain.h). After every command
+// and tick the view hears how far the transfer has come, when that changed.
 //
 // The engine knows the ROM cells of the selected configuration itself (the map's
 // drawing gives them); the window tells it when the operator selects another.
