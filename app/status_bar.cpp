@@ -8,7 +8,7 @@ namespace {
 
 constexpr int panel_widths[4] = {200, 200, 50, 50};
 constexpr int message_left = 500;
-constexpr int progress_bar_width = 80;
+constexpr int progress_bar_width = 48;
 constexpr int progress_line_left = message_left + progress_bar_width + 4;
 
 } // namespace
@@ -37,7 +37,7 @@ StatusBar::StatusBar(QWidget *parent)
     progress_line_->hide();
 }
 
-// Shown or hidden only when it changes: this runs after every tick.
+// The widgets are shown or hidden only when a transfer starts or ends.
 void StatusBar::show_progress(const QString &text, int percent)
 {
     const bool running = !text.isEmpty();

@@ -86,6 +86,10 @@ private slots:
 void tst_window_progress::a_read_all_shows_its_progress()
 {
     Rig rig(config_16, {});
+    // Shown, at its smallest, so that the status bar's line has its real width.
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    QCOMPARE(rig.window->width(), 792);
     app::StatusBar &bar = *rig.window->status_bar();
     QVERIFY(!rig.window->cancel_button()->isEnabled());
     rig.map().read_all_button()->click();
@@ -101,6 +105,8 @@ void tst_window_progress::a_read_all_shows_its_progress()
         QVERIFY(shown(bar.progress_line()) && shown(bar.progress_bar()));
         QVERIFY(!shown(bar.message_line()));
         QCOMPARE(bar.progress_bar()->value(), sample->percent);
+        // Whole, at the window's smallest width.
+        QVERIFY2(bar.progress_line()->sizeHint().width() <= bar.progress_line()->width(), qPrintable(text));
         if (!samples.isEmpty()) {
             QVERIFY(sample->chip >= samples.last().chip);
             QVERIFY2(sample->percent >= samples.last().percent, qPrintable(text));
