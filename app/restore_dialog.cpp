@@ -1,6 +1,7 @@
 #include "app/restore_dialog.h"
 
 #include "device/device_store.h"
+#include "device/octal_word.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -10,15 +11,6 @@
 #include <QVBoxLayout>
 
 namespace app {
-
-namespace {
-
-QString octal(std::uint16_t value)
-{
-    return QStringLiteral("%1").arg(value, 6, 8, QLatin1Char('0'));
-}
-
-} // namespace
 
 RestoreDialog::RestoreDialog(const odt::RestoreRows &rows, QWidget *parent)
     : QDialog(parent)
@@ -59,7 +51,8 @@ RestoreDialog::RestoreDialog(const odt::RestoreRows &rows, QWidget *parent)
 
 void RestoreDialog::fill_row(int k, const odt::RestoreRow &row)
 {
-    const QString texts[] = {octal(row.address), octal(row.on_board), octal(row.wanted)};
+    const QString texts[] = {device::octal_word_text(row.address), device::octal_word_text(row.on_board),
+        device::octal_word_text(row.wanted)};
     for (int column = 0; column < 3; ++column) {
         auto *item = new QTableWidgetItem(texts[column]);
         if (row.changed()) {

@@ -2,6 +2,11 @@
 
 namespace device {
 
+QString octal_word_text(std::uint16_t value)
+{
+    return QStringLiteral("%1").arg(value, 6, 8, QLatin1Char('0'));
+}
+
 std::optional<std::uint16_t> parse_octal_word(const QString &text, QString *reason)
 {
     const QString digits = text.trimmed();

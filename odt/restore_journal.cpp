@@ -1,19 +1,16 @@
 #include "odt/restore_journal.h"
 
-#include "odt/odt_scripts.h"
+#include "device/octal_word.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace odt {
 
 namespace {
-
-QString word_text(std::uint16_t value)
-{
-    return QStringLiteral("%1").arg(value, 6, 8, QLatin1Char('0'));
-}
 
 bool was_typed(const RestoreRecord &record, int word)
 {
@@ -22,10 +19,12 @@ bool was_typed(const RestoreRecord &record, int word)
 
 QString word_row(const RestoreRecord &record, int k)
 {
-    const QString read = record.read_back ? word_text((*record.read_back)[k]) : QStringLiteral("------");
+    const QString read
+        = record.read_back ? device::octal_word_text((*record.read_back)[k]) : QStringLiteral("------");
     return QStringLiteral("%1  %2  %3  %4%5\n")
-        .arg(word_text(static_cast<std::uint16_t>(setpoint_start + 2 * k)), word_text(record.before[k]),
-            word_text(record.wanted[k]), read, was_typed(record, k) ? QStringLiteral("  *") : QString());
+        .arg(device::octal_word_text(setpoint_address(k)), device::octal_word_text(record.before[k]),
+            device::octal_word_text(record.wanted[k]), read,
+            was_typed(record, k) ? QStringLiteral("  *") : QString());
 }
 
 } // namespace
@@ -48,7 +47,7 @@ QString format_restore_record(const RestoreRecord &record)
         text += word_row(record, k);
     QStringList typed;
     for (const int k : record.typed)
-        typed.append(word_text(static_cast<std::uint16_t>(setpoint_start + 2 * k)));
+        typed.append(device::octal_word_text(setpoint_address(k)));
     text += QStringLiteral("набрано слов: %1%2\n")
                 .arg(typed.size())
                 .arg(typed.isEmpty() ? QString() : QStringLiteral(" (") + typed.join(u' ') + u')');

@@ -1,23 +1,10 @@
 #include "odt/setpoint_restore.h"
 
+#include "device/octal_word.h"
 #include "odt/odt_scripts.h"
 #include "odt/transfer_engine.h"
 
 namespace odt {
-
-namespace {
-
-std::uint16_t word_address(int k)
-{
-    return static_cast<std::uint16_t>(setpoint_start + 2 * k);
-}
-
-QString octal(std::uint16_t value, int width)
-{
-    return QStringLiteral("%1").arg(value, width, 8, QLatin1Char('0'));
-}
-
-} // namespace
 
 // Each deposit is closed by the CR that opens the next one: the console deposits
 // on every closing character, and the CR also leaves nothing open at the end.
@@ -31,7 +18,8 @@ DepositPlan plan_deposits(const SetpointWords &before, const SetpointWords &want
             plan.closing.push_back(static_cast<int>(plan.script.size()));
         plan.words.push_back(k);
         plan.script += u'\\';
-        plan.script += (octal(word_address(k), 6) + u'/' + device::oct_str(wanted[k])).toStdU16String();
+        plan.script += (device::octal_word_text(setpoint_address(k)) + u'/' + device::oct_str(wanted[k]))
+                           .toStdU16String();
     }
     if (!plan.script.empty()) {
         plan.closing.push_back(static_cast<int>(plan.script.size()));
@@ -140,7 +128,7 @@ void SetpointRestore::ask()
     phase_ = Phase::asking;
     RestoreRows rows{};
     for (int k = 0; k < device::setpoint_words; ++k)
-        rows[k] = {word_address(k), record_.before[k], record_.wanted[k]};
+        rows[k] = {setpoint_address(k), record_.before[k], record_.wanted[k]};
     view_.ask_to_write(rows);
 }
 
@@ -182,7 +170,8 @@ void SetpointRestore::compare()
         if (read[k] != record_.wanted[k])
             differ.append(
                 QStringLiteral("%1: нужно %2, считано %3")
-                    .arg(octal(word_address(k), 6), octal(record_.wanted[k], 6), octal(read[k], 6)));
+                    .arg(device::octal_word_text(setpoint_address(k)),
+                        device::octal_word_text(record_.wanted[k]), device::octal_word_text(read[k])));
     }
     if (differ.isEmpty()) {
         finish(QStringLiteral("блок уставок записан и проверен"), QString());
