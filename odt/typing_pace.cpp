@@ -68,7 +68,7 @@ void TypingPace::heard(const std::uint8_t *bytes, int count)
 
 bool TypingPace::due(TransferTime now, TransferTime last_heard)
 {
-    if (mode_ == Mode::echo && fresh_) {
+    if (mode_ != Mode::per_tick && fresh_) {
         // The plain pace bounds the wait for a quiet line as it bounds the wait for an answer.
         fresh_ = false;
         typed_at_ = now;

@@ -160,6 +160,7 @@ private slots:
     void a_board_that_goes_silent_after_the_third_word();
     void nothing_to_write();
     void refused_while_a_read_runs();
+    void a_journal_that_cannot_be_written_is_told();
 };
 
 void tst_setpoint_restore::deposit_plans_data()
@@ -340,6 +341,24 @@ void tst_setpoint_restore::refused_while_a_read_runs()
     QCOMPARE(rig.start(wanted_words(rig.contents)), QString());
     QCOMPARE(rig.restore->read_refusal(),
         QStringLiteral("Идёт запись блока уставок: чтение возможно после её окончания."));
+}
+
+// The block is written and proven all the same; the operator learns that its record is missing.
+void tst_setpoint_restore::a_journal_that_cannot_be_written_is_told()
+{
+    RestoreRig rig(sim::Dialect::Rom055, 0);
+    const QString journal = rig.folder.filePath(QStringLiteral("no such folder/konfig1.bin.restore.log"));
+    const odt::SetpointWords wanted = wanted_words(rig.contents);
+    QCOMPARE(
+        rig.restore->start({wanted, journal, QStringLiteral("konfig1.bin"), QStringLiteral("/dev/ttyUSB0")}),
+        QString());
+    QVERIFY(rig.run_to(odt::SetpointRestore::Phase::asking));
+    rig.restore->answer(true);
+    QVERIFY(rig.run_to(odt::SetpointRestore::Phase::idle));
+    QCOMPARE(rig.board_words(), wanted);
+    QCOMPARE(rig.restore_view.failures.size(), 1);
+    QVERIFY(rig.restore_view.failures[0].startsWith(
+        QStringLiteral("Блок уставок записан и проверен.\nЖурнал записи не сохранён: ") + journal));
 }
 
 QTEST_MAIN(tst_setpoint_restore)
