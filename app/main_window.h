@@ -11,8 +11,10 @@
 // The tab pages are the memory map (with the cell menu) and the setpoint view.
 // Their buttons and menu items start the engine's read operations and the
 // saves; every tick the engine reads the port, types the scripts and routes
-// the board's bytes: port -> engine -> store -> views. The port's own
-// handlers (chosen, lost, back, the chooser's list) are in main_window_port.cpp.
+// the board's bytes: port -> engine -> store -> views. After every tick the
+// setpoint restore (odt/setpoint_restore.h) takes its next step; its handlers
+// are in main_window_restore.cpp. The port's own handlers (chosen, lost, back,
+// the chooser's list) are in main_window_port.cpp.
 #pragma once
 
 #include "app/command_line.h"
