@@ -9,6 +9,7 @@
 #include "app/terminal_view.h"
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
+#include "odt/setpoint_restore.h"
 #include "odt/transfer_engine.h"
 
 #include <QComboBox>
@@ -95,6 +96,7 @@ void MainWindow::take_lost_port()
     show_port_reason(lost_port_message(open_port_.name));
     // Last: the time-out's box waits for the operator while the watch goes on looking.
     engine_->line_lost();
+    restore_->tick();
 }
 
 void MainWindow::refresh_ports()
