@@ -88,6 +88,9 @@ public:
     const odt::TransferEngine &engine() const { return *engine_; }
     // Writing a setpoint block to the board, over the engine.
     const odt::SetpointRestore &restore() const { return *restore_; }
+    // While the fields' own words are written, the reads around the writing
+    // leave them as the operator typed them: nothing typed is lost to "Отмена".
+    bool holds_field_edits() const;
     const terminal::Screen &terminal_screen() const { return screen_; }
 
     // Started with "-f": saving one bank to a file is offered in the cell menu.
@@ -202,6 +205,7 @@ private:
     RestorePrompts *restore_prompts_;
     std::unique_ptr<WindowRestoreView> restore_view_;
     std::unique_ptr<odt::SetpointRestore> restore_;
+    bool restoring_fields_ = false;
     PollDriver *poll_driver_ = nullptr;
     // The simulated board of "--sim", stopped when the window closes.
     std::unique_ptr<sim::SimHost> sim_host_;

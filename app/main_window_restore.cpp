@@ -47,6 +47,11 @@ void MainWindow::write_fields()
         start_restore(*words, QString());
 }
 
+bool MainWindow::holds_field_edits() const
+{
+    return restore_->busy() && restoring_fields_;
+}
+
 void MainWindow::start_restore(const odt::SetpointWords &words, const QString &image_path)
 {
     const odt::RestoreRequest request{words, odt::restore_journal_path(image_path),
@@ -56,6 +61,7 @@ void MainWindow::start_restore(const odt::SetpointWords &words, const QString &i
         status_bar_->set_message(refusal, refusal);
         return;
     }
+    restoring_fields_ = image_path.isEmpty();
     poll_driver_->wake();
 }
 

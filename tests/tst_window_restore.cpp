@@ -247,6 +247,13 @@ void tst_window_restore::hand_edited_fields()
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("7070"));
     QVERIFY(session.view().write_fields_button()->isEnabled());
+    // "Отмена" first: the reads before the question leave the word typed in place.
+    session.view().write_fields_button()->click();
+    QVERIFY(session.wait_dialog());
+    session.dialog()->cancel_button()->click();
+    QVERIFY(session.wait_done());
+    QCOMPARE(field->text(), QStringLiteral("7070"));
+    QTRY_VERIFY(session.dialog() == nullptr);
     session.view().write_fields_button()->click();
     QVERIFY(session.wait_dialog());
     session.dialog()->write_button()->click();
