@@ -5,11 +5,13 @@
 #include "app/status_bar.h"
 #include "app/terminal_scaling.h"
 #include "app/terminal_view.h"
+#include "app/window_restore_view.h"
 #include "app/window_transfer_view.h"
 #include "device/device_store.h"
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
 #include "image/save_actions.h"
+#include "odt/setpoint_restore.h"
 #include "odt/transfer_engine.h"
 #include "serial/comport.h"
 #include "sim/rom_source.h"
@@ -81,6 +83,7 @@ MainWindow::MainWindow(const QStringList &arguments, serial::PortWatch::Lister l
     , watch_(std::move(lister))
     , choose_log_file_(choose_log_file)
     , save_prompts_(&dialog_prompts_)
+    , restore_prompts_(&dialog_restore_prompts_)
 {
     setObjectName(QStringLiteral("main_window"));
     setWindowTitle(QStringLiteral("Велестра"));
@@ -99,6 +102,10 @@ MainWindow::MainWindow(const QStringList &arguments, serial::PortWatch::Lister l
     transfer_view_ = std::make_unique<WindowTransferView>(*this);
     engine_ = std::make_unique<odt::TransferEngine>(line_, *transfer_view_, store_);
     poll_driver_ = new PollDriver(port_, *engine_, this);
+    restore_view_ = std::make_unique<WindowRestoreView>(*this);
+    restore_ = std::make_unique<odt::SetpointRestore>(*engine_, store_, *restore_view_);
+    restore_view_->set_restore(*restore_);
+    poll_driver_->set_after_tick([this] { restore_->tick(); });
     verified_read_action_->setChecked(settings_.value(verified_reads_key, true).toBool());
     engine_->set_verified(verified_read_action_->isChecked());
     connect(verified_read_action_, &QAction::toggled, this, &MainWindow::set_verified_reads);
@@ -289,10 +296,14 @@ void MainWindow::connect_operations()
 {
     odt::TransferEngine &engine = *engine_;
     connect(mem_map_view_, &device::MemMapView::read_bank_requested, this, [this, &engine](int tag) {
+        if (read_refused())
+            return;
         engine.start_bank_read(tag);
         operation_started();
     });
     connect(mem_map_view_, &device::MemMapView::board_checksum_requested, this, [this, &engine](int tag) {
+        if (read_refused())
+            return;
         engine.start_board_checksum(tag);
         operation_started();
     });
@@ -302,9 +313,14 @@ void MainWindow::connect_operations()
         mem_map_view_, &device::MemMapView::configuration_selected, this, &MainWindow::select_configuration);
     connect(setpoint_view_, &device::SetpointView::setpoint_read_requested, this,
         [this, &engine](device::SetpointHalf half) {
+            if (read_refused())
+                return;
             engine.start_setpoint_read(half);
             operation_started();
         });
+    connect(
+        setpoint_view_, &device::SetpointView::restore_file_requested, this, &MainWindow::restore_from_file);
+    connect(setpoint_view_, &device::SetpointView::write_fields_requested, this, &MainWindow::write_fields);
     connect(save_image_button_, &QToolButton::clicked, this, &MainWindow::save_full_image);
 }
 
@@ -319,6 +335,8 @@ void MainWindow::operation_started()
 // After a run that left some chips unverified, the operator may read only those.
 void MainWindow::read_all()
 {
+    if (read_refused())
+        return;
     bool only_unverified = false;
     if (engine_->verified() && engine_->partly_verified()) {
         QMessageBox question(QMessageBox::Question, QStringLiteral("Считать матобеспечение"),

@@ -12,14 +12,18 @@
 // The tab pages are the memory map (with the cell menu) and the setpoint view.
 // Their buttons and menu items start the engine's read operations and the
 // saves; every tick the engine reads the port, types the scripts and routes
-// the board's bytes: port -> engine -> store -> views. The port's own
-// handlers (chosen, lost, back, the chooser's list) are in main_window_port.cpp.
+// the board's bytes: port -> engine -> store -> views. After every tick the
+// setpoint restore (odt/setpoint_restore.h) takes its next step; its handlers
+// are in main_window_restore.cpp. The port's own handlers (chosen, lost, back,
+// the chooser's list) are in main_window_port.cpp.
 #pragma once
 
 #include "app/command_line.h"
 #include "app/port_messages.h"
+#include "app/restore_prompts.h"
 #include "device/device_store.h"
 #include "image/save_actions.h"
+#include "odt/restore_journal.h"
 #include "serial/comport.h"
 #include "serial/port_watch.h"
 #include "terminal/logged_link.h"
@@ -48,6 +52,7 @@ class SetpointView;
 } // namespace device
 
 namespace odt {
+class SetpointRestore;
 class TransferEngine;
 } // namespace odt
 
@@ -61,6 +66,7 @@ class PollDriver;
 class PortLamp;
 class StatusBar;
 class TerminalView;
+class WindowRestoreView;
 class WindowTransferView;
 
 class MainWindow : public QWidget {
@@ -81,6 +87,11 @@ public:
     const device::DeviceStore &store() const { return store_; }
     // The transfer engine that the ticks drive, over the window's port and store.
     const odt::TransferEngine &engine() const { return *engine_; }
+    // Writing a setpoint block to the board, over the engine.
+    const odt::SetpointRestore &restore() const { return *restore_; }
+    // While the fields' own words are written, the reads around the writing
+    // leave them as the operator typed them: nothing typed is lost to "Отмена".
+    bool holds_field_edits() const;
     const terminal::Screen &terminal_screen() const { return screen_; }
 
     // Started with "-f": saving one bank to a file is offered in the cell menu.
@@ -96,6 +107,10 @@ public:
     using LogFileChooser = std::function<QString(QWidget *parent)>;
     void set_log_file_chooser(LogFileChooser chooser) { choose_log_file_ = std::move(chooser); }
     terminal::SessionLog &session_log() { return session_log_; }
+
+    // The file and configuration questions of "Записать в плату…": the real
+    // dialogs unless a test answers them.
+    void set_restore_prompts(RestorePrompts &prompts) { restore_prompts_ = &prompts; }
 
     // The elements, for the transfer view and for tests.
     StatusBar *status_bar() const { return status_bar_; }
@@ -135,6 +150,9 @@ public slots:
     void select_configuration(int index);
     void save_full_image();
     void save_bank_file(int tag);
+    // "Записать в плату…" and "Записать поля в плату" (main_window_restore.cpp).
+    void restore_from_file();
+    void write_fields();
     // "Журнал сеанса…": starts a log in a file the operator chooses, or stops the running one.
     void toggle_session_log(bool start);
     void cancel_transfer();
@@ -167,6 +185,9 @@ private:
     void show_port_names(const QString &chosen);
     void report_log_failure();
     QString start_sim_board();
+    void start_restore(const odt::SetpointWords &words, const QString &image_path);
+    // Refuses a read while a setpoint block is written, saying so.
+    bool read_refused();
 
     CommandLine options_;
     QSettings settings_;
@@ -187,6 +208,11 @@ private:
     image::SavePrompts *save_prompts_;
     std::unique_ptr<WindowTransferView> transfer_view_;
     std::unique_ptr<odt::TransferEngine> engine_;
+    DialogRestorePrompts dialog_restore_prompts_;
+    RestorePrompts *restore_prompts_;
+    std::unique_ptr<WindowRestoreView> restore_view_;
+    std::unique_ptr<odt::SetpointRestore> restore_;
+    bool restoring_fields_ = false;
     PollDriver *poll_driver_ = nullptr;
     // The simulated board of "--sim", stopped when the window closes.
     std::unique_ptr<sim::SimHost> sim_host_;

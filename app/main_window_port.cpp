@@ -9,6 +9,7 @@
 #include "app/terminal_view.h"
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
+#include "odt/setpoint_restore.h"
 #include "odt/transfer_engine.h"
 
 #include <QComboBox>
@@ -97,6 +98,7 @@ void MainWindow::take_lost_port()
     show_port_reason(lost_port_message(open_port_.name));
     // Last: the time-out's box waits for the operator while the watch goes on looking.
     engine_->line_lost();
+    restore_->tick();
 }
 
 void MainWindow::refresh_ports()
@@ -138,7 +140,7 @@ void MainWindow::offer_resume()
     box->setDefaultButton(resume);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::buttonClicked, this, [this, resume](QAbstractButton *clicked) {
-        if (clicked != resume || !port_.is_open())
+        if (clicked != resume || !port_.is_open() || read_refused())
             return;
         engine_->resume_read_all();
         operation_started();

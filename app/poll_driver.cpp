@@ -48,6 +48,8 @@ void PollDriver::poll()
 {
     const odt::TransferTime now = clock_();
     engine_.tick(now);
+    if (after_tick_)
+        after_tick_();
     if (running_)
         arm(now);
 }

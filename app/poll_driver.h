@@ -42,6 +42,9 @@ public:
     void wake();
 
     void set_clock(Clock clock) { clock_ = std::move(clock); }
+    // Runs after every tick, before the next is set up: what follows the
+    // engine's operations may start the next one.
+    void set_after_tick(std::function<void()> after) { after_tick_ = std::move(after); }
     const QTimer &timer() const { return timer_; }
 
 private:
@@ -50,6 +53,7 @@ private:
     odt::TransferEngine &engine_;
     QTimer timer_;
     Clock clock_;
+    std::function<void()> after_tick_;
     bool running_ = false;
 };
 

@@ -54,6 +54,8 @@ void WindowTransferView::refresh_map()
 
 void WindowTransferView::refresh_setpoints()
 {
+    if (window_.holds_field_edits())
+        return;
     window_.setpoint_view()->refresh();
 }
 

@@ -1,5 +1,7 @@
 #include "device/setpoint_view.h"
 
+#include "device/octal_word.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -26,9 +28,24 @@ SetpointView::SetpointView(const DeviceStore &store, QWidget *parent)
     , store_(store)
 {
     read_low_button_ = add_button(QStringLiteral("read_low_half_button"),
-        QStringLiteral("Считать содержимое блока уставок 173000-173016"), 7, SetpointHalf::low);
+        QStringLiteral("Считать содержимое блока уставок 173000-173016"), {29, 7, 308, 26});
     read_high_button_ = add_button(QStringLiteral("read_high_half_button"),
-        QStringLiteral("Считать содержимое блока уставок 173020-173036"), 36, SetpointHalf::high);
+        QStringLiteral("Считать содержимое блока уставок 173020-173036"), {29, 36, 308, 26});
+    connect(read_low_button_, &QToolButton::clicked, this,
+        [this] { emit setpoint_read_requested(SetpointHalf::low); });
+    connect(read_high_button_, &QToolButton::clicked, this,
+        [this] { emit setpoint_read_requested(SetpointHalf::high); });
+    restore_file_button_ = add_button(
+        QStringLiteral("restore_file_button"), QStringLiteral("Записать в плату…"), {180, 102, 200, 26});
+    connect(restore_file_button_, &QToolButton::clicked, this, &SetpointView::restore_file_requested);
+    write_fields_button_ = add_button(
+        QStringLiteral("write_fields_button"), QStringLiteral("Записать поля в плату"), {180, 131, 200, 26});
+    connect(write_fields_button_, &QToolButton::clicked, this, &SetpointView::write_fields_requested);
+    field_reason_ = new QLabel(this);
+    field_reason_->setObjectName(QStringLiteral("field_reason"));
+    field_reason_->setWordWrap(true);
+    field_reason_->setStyleSheet(QStringLiteral("color: #c00000"));
+    field_reason_->setGeometry(180, 164, 290, 60);
 
     soft_box(this, QStringLiteral("Адрес"), {29, 83, 60, 19});
     soft_box(this, QStringLiteral("Значение(oct)"), {89, 83, 80, 19});
@@ -39,21 +56,54 @@ SetpointView::SetpointView(const DeviceStore &store, QWidget *parent)
 
 void SetpointView::set_reads_enabled(bool enabled, const QString &reason)
 {
-    for (QToolButton *button : {read_low_button_, read_high_button_}) {
+    port_open_ = enabled;
+    port_reason_ = reason;
+    for (QToolButton *button : {read_low_button_, read_high_button_, restore_file_button_}) {
         button->setEnabled(enabled);
         button->setToolTip(enabled ? QString() : reason);
     }
+    check_fields();
 }
 
-QToolButton *SetpointView::add_button(const QString &name, const QString &caption, int y, SetpointHalf half)
+std::optional<std::array<std::uint16_t, setpoint_words>> SetpointView::field_words() const
+{
+    std::array<std::uint16_t, setpoint_words> words{};
+    QString reason;
+    for (int k = 0; k < setpoint_words; ++k) {
+        const std::optional<std::uint16_t> word = parse_octal_word(fields_[k]->text(), &reason);
+        if (!word)
+            return std::nullopt;
+        words[k] = *word;
+    }
+    return words;
+}
+
+QToolButton *SetpointView::add_button(const QString &name, const QString &caption, const QRect &geometry)
 {
     auto *button = new QToolButton(this);
     button->setObjectName(name);
     button->setText(caption);
     button->setAutoRaise(true);
-    button->setGeometry(29, y, 308, 26);
-    connect(button, &QToolButton::clicked, this, [this, half] { emit setpoint_read_requested(half); });
+    button->setGeometry(geometry);
     return button;
+}
+
+// Marks each field that holds no word, says why under the buttons, and lets the
+// fields be written only when every one holds a word.
+void SetpointView::check_fields()
+{
+    QString first_reason;
+    for (QLineEdit *field : fields_) {
+        QString reason;
+        const bool good = parse_octal_word(field->text(), &reason).has_value();
+        field->setStyleSheet(good ? QString() : QStringLiteral("background: #ffd0d0"));
+        field->setToolTip(reason);
+        if (!good && first_reason.isEmpty())
+            first_reason = field->objectName().mid(9) + QStringLiteral(": ") + reason;
+    }
+    field_reason_->setText(first_reason);
+    write_fields_button_->setEnabled(port_open_ && first_reason.isEmpty());
+    write_fields_button_->setToolTip(port_open_ ? first_reason : port_reason_);
 }
 
 // Word k's label and field are named for its address: address_173000 and setpoint_173000.
@@ -67,8 +117,12 @@ void SetpointView::add_row(int k)
     auto *edit = new QLineEdit(QStringLiteral("0"), this);
     edit->setObjectName(QStringLiteral("setpoint_") + address);
     edit->setProperty("tag", k);
-    edit->setReadOnly(true);
+    edit->setMaxLength(6);
     edit->setFrame(false);
+    connect(edit, &QLineEdit::textEdited, this, [this] {
+        edited_ = true;
+        check_fields();
+    });
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     edit->setGeometry(89, y, 79, 19);
     fields_[k] = edit;
@@ -78,12 +132,15 @@ void SetpointView::refresh()
 {
     for (int k = 0; k < setpoint_words; ++k)
         fields_[k]->setText(oct_str(store_.setpoint_word(k)));
+    edited_ = false;
+    check_fields();
 }
 
 void SetpointView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    refresh();
+    if (!edited_)
+        refresh();
 }
 
 } // namespace device

@@ -32,8 +32,8 @@ int TransferEngine::tick(TransferTime now)
         rate_.captured(n, now);
     if (receive_step(receive_buffer_.data(), n, now))
         send_step_tick(now);
-    // Only a capture or the wait for its marker can time out.
-    if (receive_ != Receive::terminal)
+    // Only a capture, the wait for its marker and an unanswered deposit can time out.
+    if (receive_ != Receive::terminal || send_step_ == SendStep::deposits)
         check_time_outs(now);
     report_progress();
     return n;
@@ -83,11 +83,13 @@ bool TransferEngine::receive_step(const std::uint8_t *bytes, int n, TransferTime
 
 // A capture ends when the board falls silent for longer than 2 s (41 empty poll
 // ticks), and the wait for the marker 3 s after the script's last keystroke,
-// whatever else the line brings meanwhile.
+// whatever else the line brings meanwhile; a deposit's keystroke waits 2 s for
+// its answer.
 void TransferEngine::check_time_outs(TransferTime now)
 {
     if ((receive_ == Receive::capturing && now - last_heard_ > capture_silence)
-        || (receive_ == Receive::awaiting_marker && now - marker_wait_from_ > marker_patience))
+        || (receive_ == Receive::awaiting_marker && now - marker_wait_from_ > marker_patience)
+        || (send_step_ == SendStep::deposits && pace_.overdue(now)))
         time_out();
 }
 

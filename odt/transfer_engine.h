@@ -21,6 +21,10 @@
 // the board still sends to be dropped (odt/line_drain.h). After every command
 // and tick the view hears how far the transfer has come, when that changed.
 //
+// Deposits (start_deposits) are typed answered-paced: each keystroke waits for
+// the board's whole answer to the last one, and a board that does not answer
+// ends them with the time-out message.
+//
 // The engine knows the ROM cells of the selected configuration itself (the map's
 // drawing gives them); the window tells it when the operator selects another.
 #pragma once
@@ -41,6 +45,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace odt {
 
@@ -68,7 +73,7 @@ public:
         capturing, // stores them in the target until remaining() is 0
     };
     // Which script the sender types; idle when it types nothing.
-    enum class SendStep { idle, r1, r4, page, program, show_r0 };
+    enum class SendStep { idle, r1, r4, page, program, show_r0, deposits };
     // What a capture fills.
     enum class Target {
         run_chip, // the chip of slot(); then the run goes on with the next ROM cell
@@ -108,6 +113,16 @@ public:
     bool partly_verified() const;
     // "Считать содержимое блока уставок 173000-173016" (low) or "173020-173036" (high).
     void start_setpoint_read(device::SetpointHalf half);
+    // The same, verified or not whatever the setting says.
+    void start_setpoint_read(device::SetpointHalf half, bool verified);
+    // Types `script` (ODT script characters) into the console, each keystroke
+    // once the board has answered the last. Needs an open port.
+    void start_deposits(std::u16string script);
+    // Of the last deposits: the keystrokes typed, and whether the board answered
+    // the last one (else they ended in a time-out or were replaced).
+    int deposit_keystrokes() const { return deposit_keystrokes_; }
+    const char16_t *deposit_script() const { return deposit_script_.c_str(); }
+    bool deposits_answered() const { return deposits_answered_; }
     // "Расчитать контрольную сумму банка в ЧПУ": the board sums the cell's bank and
     // page itself, and its console prints R0 on the terminal screen.
     void start_board_checksum(std::int32_t tag);
@@ -202,6 +217,7 @@ private:
     void send_step_tick(TransferTime now);
     void send_string(const char16_t *text, SendStep next, TransferTime now);
     void send_program(TransferTime now);
+    void send_deposit(TransferTime now);
     void type_byte(std::uint8_t byte, TransferTime now);
 
     serial::ByteLink &link_;
@@ -242,6 +258,9 @@ private:
     const char16_t *page_script_ = nullptr;
     int script_pos_ = 0;
     TypingPace pace_;
+    std::u16string deposit_script_;
+    int deposit_keystrokes_ = 0;
+    bool deposits_answered_ = false;
 
     std::array<std::uint8_t, serial::read_chunk> receive_buffer_{};
 };

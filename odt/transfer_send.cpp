@@ -61,14 +61,35 @@ bool TransferEngine::partly_verified() const
 
 void TransferEngine::start_setpoint_read(device::SetpointHalf half)
 {
+    start_setpoint_read(half, verified_);
+}
+
+void TransferEngine::start_setpoint_read(device::SetpointHalf half, bool verified)
+{
     if (!link_.is_open())
         return;
-    checking_ = verified_;
+    checking_ = verified;
     begin_transfer(1);
     target_ = half == device::SetpointHalf::low ? Target::setpoints_low : Target::setpoints_high;
     begin_setpoint_read();
     view_.set_wait_cursor();
     report_progress();
+}
+
+// Right after a capture the board's halt message may still be coming: the
+// first keystroke waits for its prompt as a next read would.
+void TransferEngine::start_deposits(std::u16string script)
+{
+    if (!link_.is_open() || script.empty())
+        return;
+    deposit_script_ = std::move(script);
+    deposit_keystrokes_ = 0;
+    deposits_answered_ = false;
+    script_pos_ = 0;
+    send_step_ = SendStep::deposits;
+    receive_ = Receive::terminal;
+    pace_.go_on(TypingPace::Mode::answered);
+    view_.set_wait_cursor();
 }
 
 void TransferEngine::start_board_checksum(std::int32_t tag)
@@ -155,6 +176,9 @@ void TransferEngine::send_step_tick(TransferTime now)
         if (send_step_ == SendStep::idle)
             view_.set_default_cursor();
         return;
+    case SendStep::deposits:
+        send_deposit(now);
+        return;
     }
 }
 
@@ -186,6 +210,19 @@ void TransferEngine::send_program(TransferTime now)
     } else {
         send_step_ = SendStep::show_r0;
     }
+}
+
+// The step after the last keystroke's answer ends the deposits.
+void TransferEngine::send_deposit(TransferTime now)
+{
+    const bool last_answered = script_pos_ == static_cast<int>(deposit_script_.size());
+    send_string(deposit_script_.c_str(), SendStep::idle, now);
+    if (last_answered) {
+        deposits_answered_ = true;
+        view_.set_default_cursor();
+        return;
+    }
+    ++deposit_keystrokes_;
 }
 
 void TransferEngine::type_byte(std::uint8_t byte, TransferTime now)

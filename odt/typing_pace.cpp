@@ -11,6 +11,13 @@ void TypingPace::start(Mode mode)
     closing_ = Closing::none;
 }
 
+void TypingPace::go_on(Mode mode)
+{
+    if (mode_ == Mode::per_tick)
+        start(mode);
+    mode_ = mode;
+}
+
 void TypingPace::stepped(TransferTime now)
 {
     if (mode_ == Mode::per_tick)
@@ -61,12 +68,19 @@ void TypingPace::heard(const std::uint8_t *bytes, int count)
 
 bool TypingPace::due(TransferTime now, TransferTime last_heard)
 {
-    if (mode_ == Mode::echo && fresh_) {
+    if (mode_ != Mode::per_tick && fresh_) {
         // The plain pace bounds the wait for a quiet line as it bounds the wait for an answer.
         fresh_ = false;
         typed_at_ = now;
     }
+    if (mode_ == Mode::answered && !answered())
+        return false;
     return now >= next_due(last_heard);
+}
+
+bool TypingPace::overdue(TransferTime now) const
+{
+    return mode_ == Mode::answered && !fresh_ && !answered() && now - typed_at_ > answer_patience;
 }
 
 TransferTime TypingPace::next_due(TransferTime last_heard) const
@@ -75,6 +89,8 @@ TransferTime TypingPace::next_due(TransferTime last_heard) const
         return next_tick_;
     if (fresh_)
         return TransferTime{};
+    if (mode_ == Mode::answered)
+        return answered() ? last_heard + settle_time : typed_at_ + answer_patience + TransferTime(1);
     const TransferTime fallback = typed_at_ + poll_interval;
     return answered() ? std::min(fallback, last_heard + settle_time) : fallback;
 }

@@ -19,6 +19,10 @@
 //
 // The first keystroke of a script waits for a quiet line too, and after a
 // capture for the prompt that ends the board's halt message.
+//
+// Answered: echo-paced without the fallback, for keystrokes that change the
+// board's memory. The next one waits for the whole answer however long it
+// takes; a board that has not answered for answer_patience is overdue.
 #pragma once
 
 #include "odt/transfer_time.h"
@@ -34,15 +38,22 @@ namespace odt {
 // the three dialects do) from meeting the next keystroke. Each keystroke pays it,
 // about 600 of them in a read-all of 16 chips, so it is kept short.
 inline constexpr TransferTime settle_time = std::chrono::milliseconds(1);
+// How long an answered keystroke may wait for its answer: as long as a capture
+// waits for the board's next byte.
+inline constexpr TransferTime answer_patience = capture_silence;
 
 class TypingPace {
 public:
-    enum class Mode { per_tick, echo };
+    enum class Mode { per_tick, echo, answered };
 
     // A script starts: its first keystroke is due at the next tick, or, echo-paced,
     // once the line is quiet.
     void start(Mode mode);
     Mode mode() const { return mode_; }
+    // Another mode for the next keystrokes, still waiting for what the last
+    // keystroke or capture left unanswered; per tick, answers were not followed:
+    // as start(mode).
+    void go_on(Mode mode);
 
     // The send step runs at `now` (it types a keystroke or meets a NUL).
     void stepped(TransferTime now);
@@ -55,8 +66,10 @@ public:
 
     // Whether the next keystroke may go at `now`; the line was last heard at `last_heard`.
     bool due(TransferTime now, TransferTime last_heard);
-    // When it will be, if nothing more comes.
+    // When it will be, if nothing more comes; answered and unanswered: when it is overdue.
     TransferTime next_due(TransferTime last_heard) const;
+    // Answered: the last keystroke's answer has not come within answer_patience.
+    bool overdue(TransferTime now) const;
 
 private:
     // What ends the answer that the pace waits for.

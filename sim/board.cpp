@@ -122,6 +122,8 @@ bool Board::write_word(std::uint16_t address, std::uint16_t value)
         *reg = value;
         if (reg == &page_lo_ || reg == &page_hi_) {
             map_banks();
+        } else {
+            ++setpoint_writes_;
         }
         return true;
     }
@@ -156,6 +158,8 @@ bool Board::write_byte(std::uint16_t address, std::uint8_t value)
                            : static_cast<std::uint16_t>((*reg & 0177400) | value);
         if (reg == &page_lo_ || reg == &page_hi_) {
             map_banks();
+        } else {
+            ++setpoint_writes_;
         }
         return true;
     }

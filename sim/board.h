@@ -60,6 +60,9 @@ public:
     // The ROM chip that answers at `address` through the selected pages, or -1.
     int rom_chip_at(std::uint16_t address) const;
 
+    // Word writes to the setpoint block since the board was switched on.
+    std::uint64_t setpoint_writes() const { return setpoint_writes_; }
+
     ConsoleLine &console() { return console_; }
     const ConsoleLine &console() const { return console_; }
     const std::uint8_t *rom_chip(int chip) const
@@ -82,6 +85,7 @@ private:
     std::array<std::uint16_t, setpoint_count> setpoints_;
     std::uint16_t page_lo_ = 0;
     std::uint16_t page_hi_ = 0;
+    std::uint64_t setpoint_writes_ = 0;
     ConsoleLine console_;
 };
 

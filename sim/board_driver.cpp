@@ -56,7 +56,7 @@ std::optional<std::uint8_t> BoardDriver::on_the_line(const LineByte &b)
     if (b.sender == Sender::Program && faults_.silent_after >= 0 && program_bytes_ >= faults_.silent_after) {
         silent_ = true;
     }
-    if (silent_) {
+    if (silent_ || muted()) {
         return std::nullopt;
     }
     if (b.sender == Sender::Console) {
@@ -78,6 +78,21 @@ std::optional<std::uint8_t> BoardDriver::on_the_line(const LineByte &b)
         byte ^= static_cast<std::uint8_t>(1u << (random_ % 8));
     }
     return byte;
+}
+
+// The mute starts when the board's output is next looked at after the write:
+// the answer to the keystroke that made the write is lost with it.
+bool BoardDriver::muted()
+{
+    const auto writes = static_cast<std::int64_t>(machine_->board().setpoint_writes());
+    if (faults_.mute_at_setpoint_write < 0 || writes < faults_.mute_at_setpoint_write) {
+        return false;
+    }
+    if (!muted_) {
+        muted_ = true;
+        mute_until_ = faults_.mute_ns == 0 ? UINT64_MAX : machine_->now() + faults_.mute_ns;
+    }
+    return machine_->now() < mute_until_;
 }
 
 void BoardDriver::read(std::vector<std::uint8_t> &out)

@@ -26,6 +26,10 @@ struct FaultOptions {
     std::uint32_t run = 0; // flips and drops only in this program run (1 = the first); 0: in every run
     int chip = -1; // flips and drops only in runs that read this ROM chip; -1: whatever they read
     bool no_marker = false; // the console's echo of "P", the start marker, never reaches the host
+    // From this write to the setpoint block on (1 = the first), the board sends
+    // nothing for mute_ns of simulated time (0: never again); -1: never.
+    std::int64_t mute_at_setpoint_write = -1;
+    std::uint64_t mute_ns = 0;
 };
 
 struct BoardOptions {
@@ -70,11 +74,14 @@ private:
     bool faulted_run(std::uint32_t run) const;
     // What reaches the host of byte `b`, if anything.
     std::optional<std::uint8_t> on_the_line(const LineByte &b);
+    bool muted();
 
     std::unique_ptr<Machine> machine_;
     FaultOptions faults_;
     std::int64_t program_bytes_ = 0;
     bool silent_ = false;
+    std::uint64_t mute_until_ = 0; // while muted, the simulated time the mute ends
+    bool muted_ = false;
     std::uint64_t random_;
 };
 

@@ -56,6 +56,9 @@ inline SendPosition send_position(const odt::TransferEngine &engine)
     case SendStep::show_r0:
         script = odt::OdtScripts::show_r0_cmd;
         break;
+    case SendStep::deposits:
+        script = engine.deposit_script();
+        break;
     }
     return {engine.send_step(), engine.script_pos(), script};
 }

@@ -20,6 +20,9 @@ private slots:
     void fields_read_0_before_any_read();
     void fields_follow_the_store();
     void showing_the_page_refreshes_it();
+    void bad_hand_edits_data();
+    void bad_hand_edits();
+    void hand_edits_survive_showing_the_page();
 
 private:
     void set_word(int k, std::uint16_t value)
@@ -58,7 +61,8 @@ void tst_setpoint_view::rows()
     QCOMPARE(edit, view.field(k));
     QCOMPARE(edit->property("tag").toInt(), k);
     QCOMPARE(edit->geometry(), QRect(89, 102 + 19 * k, 79, 19));
-    QVERIFY(edit->isReadOnly());
+    QVERIFY(!edit->isReadOnly());
+    QCOMPARE(edit->maxLength(), 6);
     QVERIFY(!edit->hasFrame());
     QVERIFY(edit->alignment() & Qt::AlignRight);
 
@@ -142,6 +146,68 @@ void tst_setpoint_view::showing_the_page_refreshes_it()
     QCOMPARE(view->field(5)->text(), QStringLiteral("0"));
     tabs.setCurrentIndex(1);
     QCOMPARE(view->field(5)->text(), QStringLiteral("173012"));
+}
+
+void tst_setpoint_view::bad_hand_edits_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("digit 8") << "1238"
+                             << "173012: Только восьмеричные цифры 0-7: \"8\" не подходит.";
+    QTest::newRow("letter") << "x"
+                            << "173012: Только восьмеричные цифры 0-7: \"x\" не подходит.";
+    QTest::newRow("sign") << "-1"
+                          << "173012: Только восьмеричные цифры 0-7: \"-\" не подходит.";
+    QTest::newRow("above 177777") << "200000"
+                                  << "173012: Больше 177777: слово платы шестнадцатиразрядное.";
+    QTest::newRow("empty") << ""
+                           << "173012: Пустое поле: нужно восьмеричное число от 0 до 177777.";
+}
+
+// Typed as the operator types: the field is marked, the reason shown, the fields
+// cannot be written; mended, all is as before.
+void tst_setpoint_view::bad_hand_edits()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    SetpointView view(store);
+    view.show();
+    QSignalSpy write(&view, &SetpointView::write_fields_requested);
+    QLineEdit *field = view.field(5);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, typed);
+    QCOMPARE(view.field_reason()->text(), reason);
+    QVERIFY(!field->toolTip().isEmpty());
+    QVERIFY(!view.write_fields_button()->isEnabled());
+    QVERIFY(!view.field_words());
+    QTest::mouseClick(view.write_fields_button(), Qt::LeftButton);
+    QCOMPARE(write.count(), 0);
+
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("177777"));
+    QCOMPARE(view.field_reason()->text(), QString());
+    QVERIFY(view.write_fields_button()->isEnabled());
+    QCOMPARE(view.field_words().value()[5], std::uint16_t{0177777});
+    QTest::mouseClick(view.write_fields_button(), Qt::LeftButton);
+    QCOMPARE(write.count(), 1);
+}
+
+void tst_setpoint_view::hand_edits_survive_showing_the_page()
+{
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, QStringLiteral("Математическое обеспечение"));
+    auto *view = new SetpointView(store);
+    tabs.addTab(view, QStringLiteral("Блок уставок"));
+    tabs.setCurrentIndex(1);
+    tabs.show();
+    view->field(3)->selectAll();
+    QTest::keyClicks(view->field(3), QStringLiteral("1234"));
+    tabs.setCurrentIndex(0);
+    tabs.setCurrentIndex(1);
+    QCOMPARE(view->field(3)->text(), QStringLiteral("1234"));
+    view->refresh(); // a read from the board
+    QCOMPARE(view->field(3)->text(), QStringLiteral("0"));
 }
 
 QTEST_MAIN(tst_setpoint_view)

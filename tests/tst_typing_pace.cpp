@@ -53,6 +53,8 @@ private slots:
     void no_answer_goes_at_the_plain_pace();
     void first_keystroke_waits_for_a_quiet_line();
     void after_a_capture_the_prompt_ends_the_halt_message();
+    void answered_waits_for_the_answer_however_long();
+    void answered_after_a_capture_keeps_waiting_for_the_prompt();
 };
 
 void tst_typing_pace::per_tick_is_one_keystroke_a_poll()
@@ -173,6 +175,50 @@ void tst_typing_pace::after_a_capture_the_prompt_ends_the_halt_message()
     line.hear("202\r\n@", at(1011));
     QVERIFY(!line.due(at(1011) + settle_time - tick_before));
     QVERIFY(line.due(at(1011) + settle_time));
+}
+
+// A deposit's keystroke has no fallback: without its answer the next never goes,
+// and 2 s on the pace is overdue.
+void tst_typing_pace::answered_waits_for_the_answer_however_long()
+{
+    Line line;
+    line.pace.start(TypingPace::Mode::answered);
+    QVERIFY(line.due(at(5)));
+    line.pace.typed(0x8D, at(10));
+    line.hear("\r\n", at(11)); // the prompt never comes
+    QVERIFY(!line.due(at(60)));
+    QVERIFY(!line.due(at(2010)));
+    QVERIFY(!line.pace.overdue(at(2010)));
+    QCOMPARE(line.pace.next_due(line.heard), at(2010) + tick_before);
+    QVERIFY(line.pace.overdue(at(2010) + tick_before));
+    QVERIFY(!line.due(at(5000)));
+
+    line.hear("@", at(5000)); // late, but whole
+    QVERIFY(!line.pace.overdue(at(5000)));
+    QVERIFY(line.due(at(5000) + settle_time));
+}
+
+// Deposits that follow a read wait for the end of the board's halt message.
+void tst_typing_pace::answered_after_a_capture_keeps_waiting_for_the_prompt()
+{
+    Line line;
+    line.pace.start(TypingPace::Mode::echo);
+    line.due(at(0));
+    line.pace.await_prompt(at(1000));
+    line.hear(" 000202", at(1001));
+    line.pace.go_on(TypingPace::Mode::answered);
+    QVERIFY(!line.due(at(1100)));
+    line.hear("\r\n@", at(1102));
+    QVERIFY(line.due(at(1102) + settle_time));
+
+    // After the plain pace, which follows no answers, it starts afresh.
+    Line plain;
+    plain.pace.start(TypingPace::Mode::per_tick);
+    plain.pace.typed('R', at(0));
+    plain.pace.go_on(TypingPace::Mode::answered);
+    plain.hear("R", at(100));
+    QVERIFY(!plain.due(at(100)));
+    QVERIFY(plain.due(at(100) + settle_time));
 }
 
 QTEST_GUILESS_MAIN(tst_typing_pace)

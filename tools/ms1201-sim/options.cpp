@@ -27,6 +27,9 @@ is printed) or on a serial line, for the tool to talk to.
   --fault-run N        flips and drops only in the Nth program run (1 = the first)
   --fault-chip C       flips and drops only in runs that read ROM chip C (0..15)
   --no-marker          fault: the echo of "P" that starts a program is lost
+  --mute-at-write N    fault: from the Nth write to the setpoint block on, send
+                       nothing (1 = the first)
+  --mute-ms MS         ... for MS ms of board time only (default: for good)
   --seed N             seed of the fault choices (default 1)
   -h, --help           this text
   --version            the version
@@ -147,6 +150,12 @@ std::optional<SimCommand> parse_command(const std::vector<std::string> &args, st
         } else if (arg == "--fault-chip") {
             ok = needs(to_int(value, number) && number >= 0 && number < sim::rom_chips);
             board.faults.chip = static_cast<int>(number);
+        } else if (arg == "--mute-at-write") {
+            ok = needs(to_int(value, number) && number >= 1);
+            board.faults.mute_at_setpoint_write = number;
+        } else if (arg == "--mute-ms") {
+            ok = needs(to_int(value, number) && number >= 1);
+            board.faults.mute_ns = static_cast<std::uint64_t>(number) * 1'000'000;
         } else if (arg == "--no-marker") {
             board.faults.no_marker = true;
         } else if (arg == "--seed") {

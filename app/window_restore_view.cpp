@@ -1,0 +1,42 @@
+#include "app/window_restore_view.h"
+
+#include "app/main_window.h"
+#include "app/poll_driver.h"
+#include "app/restore_dialog.h"
+#include "app/status_bar.h"
+
+#include <QMessageBox>
+
+namespace app {
+
+WindowRestoreView::WindowRestoreView(MainWindow &window)
+    : window_(window)
+{
+}
+
+// The deposits start from the dialog's answer, outside a tick: the driver hears of them.
+void WindowRestoreView::ask_to_write(const odt::RestoreRows &rows)
+{
+    auto *dialog = new RestoreDialog(rows, &window_);
+    QObject::connect(dialog, &RestoreDialog::answered, &window_, [this](bool write) {
+        restore_->answer(write);
+        window_.poll_driver().wake();
+    });
+    dialog->open();
+}
+
+void WindowRestoreView::show_status(const QString &text)
+{
+    window_.status_bar()->set_message(text, text);
+}
+
+void WindowRestoreView::show_failure(const QString &text)
+{
+    show_status(text.section(u'\n', 0, 0));
+    auto *box = new QMessageBox(
+        QMessageBox::Critical, QStringLiteral("Запись блока уставок"), text, QMessageBox::Ok, &window_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+} // namespace app

@@ -1,0 +1,365 @@
+// Restoring the setpoint block: the real engine and restore against the
+// simulated board paced at 9600 baud, in simulated time, in all three console
+// dialects, with its output at once or in a USB adapter's 16 ms bursts. What is
+// typed after the operator's answer is checked byte for byte, the board's block
+// word for word, and the journal line by line.
+#include "odt/restore_journal.h"
+#include "odt/setpoint_restore.h"
+#include "odt/transfer_engine.h"
+#include "sim/rom_source.h"
+#include "tst_odt_board.h"
+#include "virtual_line.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using odt_test::ViewRecorder;
+
+namespace {
+
+// Five words that differ from the synthetic board's block, spread over both halves.
+odt::SetpointWords wanted_words(const sim::BoardContents &contents)
+{
+    odt::SetpointWords words = contents.setpoints;
+    words[1] = 01234;
+    words[4] = 0;
+    words[7] = 0177776;
+    words[9] = 7;
+    words[15] = 0100000;
+    return words;
+}
+
+// What the restore should type for them: each word opened by address, its
+// digits, the CR that deposits it and opens the next.
+QByteArray five_deposits()
+{
+    return "\x8D"
+           "173002/1234"
+           "\x8D"
+           "173010/0"
+           "\x8D"
+           "173016/177776"
+           "\x8D"
+           "173022/7"
+           "\x8D"
+           "173036/100000"
+           "\x8D";
+}
+
+// Records what the engine types, over the line to the board.
+class TypedLink final : public serial::ByteLink {
+public:
+    explicit TypedLink(serial::ByteLink &line)
+        : line_(line)
+    {
+    }
+    bool is_open() const override { return line_.is_open(); }
+    int read(std::uint8_t *buffer, int max) override { return line_.read(buffer, max); }
+    void write_byte(std::uint8_t byte) override
+    {
+        typed.append(static_cast<char>(byte));
+        line_.write_byte(byte);
+    }
+    QByteArray typed;
+
+private:
+    serial::ByteLink &line_;
+};
+
+struct RestoreRecorder : odt::RestoreView {
+    std::optional<odt::RestoreRows> asked;
+    QStringList statuses;
+    QStringList failures;
+    void ask_to_write(const odt::RestoreRows &rows) override { asked = rows; }
+    void show_status(const QString &text) override { statuses.append(text); }
+    void show_failure(const QString &text) override { failures.append(text); }
+};
+
+QDateTime fixed_time()
+{
+    return QDateTime(QDate(2026, 12, 16), QTime(12, 30, 0));
+}
+
+struct RestoreRig {
+    sim::BoardContents contents = sim::synthetic_contents(0);
+    std::unique_ptr<sim::BoardDriver> board;
+    std::unique_ptr<virtual_line::Line> line;
+    std::unique_ptr<TypedLink> link;
+    ViewRecorder view;
+    RestoreRecorder restore_view;
+    device::DeviceStore store;
+    std::unique_ptr<odt::TransferEngine> engine;
+    std::unique_ptr<odt::SetpointRestore> restore;
+    QTemporaryDir folder;
+
+    RestoreRig(sim::Dialect dialect, int latency_ms, const sim::FaultOptions &faults = {})
+    {
+        sim::BoardOptions options;
+        options.contents = contents;
+        options.dialect = dialect;
+        options.faults = faults;
+        board = std::make_unique<sim::BoardDriver>(options);
+        board->run_until_idle(1'000'000'000);
+        board->take_output();
+        line = std::make_unique<virtual_line::Line>(*board, latency_ms);
+        link = std::make_unique<TypedLink>(*line);
+        engine = std::make_unique<odt::TransferEngine>(*link, view, store);
+        engine->select_configuration(0);
+        restore = std::make_unique<odt::SetpointRestore>(*engine, store, restore_view, fixed_time);
+    }
+
+    QString journal() const { return folder.filePath(QStringLiteral("konfig1.bin.restore.log")); }
+    QString start(const odt::SetpointWords &wanted)
+    {
+        return restore->start(
+            {wanted, journal(), QStringLiteral("konfig1.bin"), QStringLiteral("/dev/ttyUSB0")});
+    }
+    // Ticks as the window's poll driver does: the restore after every tick of the engine.
+    bool run_to(odt::SetpointRestore::Phase phase)
+    {
+        return virtual_line::run_until(*engine, *line, [&] {
+            restore->tick();
+            return restore->phase() == phase && engine->idle() && !line->waiting();
+        });
+    }
+    std::uint16_t board_word(int k)
+    {
+        std::uint16_t value = 0;
+        board->machine().board().read_word(static_cast<std::uint16_t>(odt::setpoint_start + 2 * k), value);
+        return value;
+    }
+    odt::SetpointWords board_words()
+    {
+        odt::SetpointWords words{};
+        for (int k = 0; k < device::setpoint_words; ++k)
+            words[k] = board_word(k);
+        return words;
+    }
+    QString journal_text() const
+    {
+        QFile file(journal());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(sim::Dialect)
+
+class tst_setpoint_restore : public QObject {
+    Q_OBJECT
+private slots:
+    void deposit_plans_data();
+    void deposit_plans();
+    void restore_in_every_dialect_data();
+    void restore_in_every_dialect();
+    void cancel_types_nothing();
+    void a_board_that_goes_silent_after_the_third_word();
+    void nothing_to_write();
+    void refused_while_a_read_runs();
+    void a_journal_that_cannot_be_written_is_told();
+};
+
+void tst_setpoint_restore::deposit_plans_data()
+{
+    QTest::addColumn<odt::SetpointWords>("before");
+    QTest::addColumn<odt::SetpointWords>("wanted");
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<std::vector<int>>("words");
+    QTest::addColumn<std::vector<int>>("closing");
+    const odt::SetpointWords zero{};
+    odt::SetpointWords one = zero;
+    one[0] = 0177777;
+    odt::SetpointWords last = zero;
+    last[15] = 1;
+    odt::SetpointWords fives{};
+    fives.fill(5);
+    odt::SetpointWords to_zero = fives;
+    to_zero[3] = 0;
+    QTest::newRow("nothing changes") << zero << zero << QByteArray() << std::vector<int>{}
+                                     << std::vector<int>{};
+    QTest::newRow("first word, six digits")
+        << zero << one << QByteArray("\\173000/177777\\") << std::vector<int>{0} << std::vector<int>{14};
+    QTest::newRow("last word") << zero << last << QByteArray("\\173036/1\\") << std::vector<int>{15}
+                               << std::vector<int>{9};
+    QTest::newRow("a word to zero, the others kept")
+        << fives << to_zero << QByteArray("\\173006/0\\") << std::vector<int>{3} << std::vector<int>{9};
+    QTest::newRow("two words") << zero << ([&] {
+        auto w = one;
+        w[15] = 1;
+        return w;
+    }()) << QByteArray("\\173000/177777\\173036/1\\")
+                               << std::vector<int>{0, 15} << std::vector<int>{14, 23};
+}
+
+void tst_setpoint_restore::deposit_plans()
+{
+    QFETCH(odt::SetpointWords, before);
+    QFETCH(odt::SetpointWords, wanted);
+    QFETCH(QByteArray, script);
+    QFETCH(std::vector<int>, words);
+    QFETCH(std::vector<int>, closing);
+    const odt::DepositPlan plan = odt::plan_deposits(before, wanted);
+    QCOMPARE(QString::fromStdU16String(plan.script), QString::fromLatin1(script));
+    QCOMPARE(plan.words, words);
+    QCOMPARE(plan.closing, closing);
+}
+
+void tst_setpoint_restore::restore_in_every_dialect_data()
+{
+    QTest::addColumn<sim::Dialect>("dialect");
+    QTest::addColumn<int>("latency_ms");
+    for (const auto &[name, dialect] : {std::pair{"055", sim::Dialect::Rom055},
+             std::pair{"279", sim::Dialect::Rom279}, std::pair{"LSI-11", sim::Dialect::Lsi11}}) {
+        QTest::addRow("%s", name) << dialect << 0;
+        QTest::addRow("%s, USB adapter", name) << dialect << 16;
+    }
+}
+
+// Only the five words that differ are typed; the board then holds the wanted
+// block, the read-back proves it, and the journal has the words before and after.
+void tst_setpoint_restore::restore_in_every_dialect()
+{
+    QFETCH(sim::Dialect, dialect);
+    QFETCH(int, latency_ms);
+    RestoreRig rig(dialect, latency_ms);
+    const odt::SetpointWords wanted = wanted_words(rig.contents);
+    QCOMPARE(rig.start(wanted), QString());
+    QVERIFY(rig.run_to(odt::SetpointRestore::Phase::asking));
+    QVERIFY(rig.restore_view.asked);
+    int changed = 0;
+    for (int k = 0; k < device::setpoint_words; ++k) {
+        const odt::RestoreRow &row = (*rig.restore_view.asked)[k];
+        QCOMPARE(row.address, std::uint16_t(0173000 + 2 * k));
+        QCOMPARE(row.on_board, rig.contents.setpoints[k]);
+        QCOMPARE(row.wanted, wanted[k]);
+        changed += row.changed() ? 1 : 0;
+    }
+    QCOMPARE(changed, 5);
+    QCOMPARE(rig.board_words(), rig.contents.setpoints);
+
+    const qsizetype before_answer = rig.link->typed.size();
+    rig.restore->answer(true);
+    QVERIFY(rig.run_to(odt::SetpointRestore::Phase::idle));
+    const QByteArray typed = rig.link->typed.mid(before_answer);
+    QCOMPARE(typed.left(five_deposits().size()), five_deposits());
+    // After the deposits only the read-back, which opens no setpoint word.
+    const QByteArray read_back = typed.mid(five_deposits().size());
+    QVERIFY(read_back.startsWith("\x8DR1/173000"));
+    QVERIFY(!read_back.contains("\x8D"
+                                "173"));
+    QCOMPARE(rig.board_words(), wanted);
+    QCOMPARE(odt::setpoint_words(rig.store), wanted);
+    QCOMPARE(rig.restore_view.statuses, QStringList{QStringLiteral("Блок уставок записан и проверен")});
+    QCOMPARE(rig.restore_view.failures, QStringList());
+    QCOMPARE(rig.board->overruns(), 0u);
+
+    const QString journal = rig.journal_text();
+    QVERIFY(
+        journal.startsWith(QStringLiteral("2026-12-16 12:30:00  порт /dev/ttyUSB0  источник konfig1.bin\n")));
+    QVERIFY(journal.contains(QStringLiteral("173002  000764  001234  001234  *\n")));
+    QVERIFY(journal.contains(QStringLiteral("173000  001750  001750  001750\n")));
+    QVERIFY(journal.contains(QStringLiteral("173036  %1  100000  100000  *\n")
+                                 .arg(rig.contents.setpoints[15], 6, 8, QLatin1Char('0'))));
+    QVERIFY(journal.contains(QStringLiteral("набрано слов: 5 (173002 173010 173016 173022 173036)\n")));
+    QVERIFY(journal.contains(QStringLiteral("итог: блок уставок записан и проверен\n")));
+}
+
+void tst_setpoint_restore::cancel_types_nothing()
+{
+    RestoreRig rig(sim::Dialect::Rom055, 0);
+    QCOMPARE(rig.start(wanted_words(rig.contents)), QString());
+    QVERIFY(rig.run_to(odt::SetpointRestore::Phase::asking));
+    const qsizetype before_answer = rig.link->typed.size();
+    rig.restore->answer(false);
+    QVERIFY(rig.run_to(odt::SetpointRestore::Phase::idle));
+    QVERIFY(virtual_line::run_until(*rig.engine, *rig.line, [&] { return rig.board->idle(); }));
+    QCOMPARE(rig.link->typed.size(), before_answer);
+    QCOMPARE(rig.board_words(), rig.contents.setpoints);
+    QCOMPARE(rig.restore_view.statuses, QStringList{QStringLiteral("Запись блока уставок отменена.")});
+    QVERIFY(!QFile::exists(rig.journal()));
+}
+
+// The board stops answering when the third word is deposited and comes back a
+// second later: the deposits end with the time-out, the read-back shows the
+// three words written and the two not, and the journal names the three.
+void tst_setpoint_restore::a_board_that_goes_silent_after_the_third_word()
+{
+    sim::FaultOptions faults;
+    faults.mute_at_setpoint_write = 3;
+    faults.mute_ns = 1'000'000'000;
+    RestoreRig rig(sim::Dialect::Rom055, 0, faults);
+    const odt::SetpointWords wanted = wanted_words(rig.contents);
+    QCOMPARE(rig.start(wanted), QString());
+    QVERIFY(rig.run_to(odt::SetpointRestore::Phase::asking));
+    rig.restore->answer(true);
+    QVERIFY(rig.run_to(odt::SetpointRestore::Phase::idle));
+
+    QVERIFY(rig.view.boxes.contains(QStringLiteral("Нет данных от МС1201.|Ошибка")));
+    odt::SetpointWords three = rig.contents.setpoints;
+    three[1] = wanted[1];
+    three[4] = wanted[4];
+    three[7] = wanted[7];
+    QCOMPARE(rig.board_words(), three);
+    QCOMPARE(odt::setpoint_words(rig.store), three);
+    QCOMPARE(rig.restore_view.failures.size(), 1);
+    const QString failure = rig.restore_view.failures[0];
+    QVERIFY2(failure.startsWith(QStringLiteral("Запись прервана: плата не ответила. Набрано слов: 3.\n")),
+        qPrintable(failure));
+    QVERIFY(failure.contains(QStringLiteral("173022: нужно 000007, считано %1")
+                                 .arg(rig.contents.setpoints[9], 6, 8, QLatin1Char('0'))));
+    QVERIFY(failure.contains(QStringLiteral("173036: нужно 100000")));
+    QVERIFY(!failure.contains(QStringLiteral("173016:")));
+    const QString journal = rig.journal_text();
+    QVERIFY(journal.contains(QStringLiteral("набрано слов: 3 (173002 173010 173016)\n")));
+    QVERIFY(journal.contains(
+        QStringLiteral("итог: запись прервана: плата не ответила; после записи отличаются слова: ")));
+}
+
+void tst_setpoint_restore::nothing_to_write()
+{
+    RestoreRig rig(sim::Dialect::Rom279, 0);
+    QCOMPARE(rig.start(rig.contents.setpoints), QString());
+    QVERIFY(rig.run_to(odt::SetpointRestore::Phase::idle));
+    QVERIFY(!rig.restore_view.asked);
+    QCOMPARE(rig.restore_view.statuses,
+        QStringList{QStringLiteral("На плате уже эти значения уставок: записывать нечего.")});
+}
+
+// A read under way refuses a restore; a restore under way is seen by the window, which refuses reads.
+void tst_setpoint_restore::refused_while_a_read_runs()
+{
+    RestoreRig rig(sim::Dialect::Rom055, 0);
+    rig.engine->start_setpoint_read(device::SetpointHalf::low);
+    QCOMPARE(rig.start(wanted_words(rig.contents)),
+        QStringLiteral("Идёт чтение: запись в плату возможна после его окончания."));
+    QVERIFY(!rig.restore->busy());
+    QVERIFY(rig.run_to(odt::SetpointRestore::Phase::idle));
+    QCOMPARE(rig.start(wanted_words(rig.contents)), QString());
+    QCOMPARE(rig.restore->read_refusal(),
+        QStringLiteral("Идёт запись блока уставок: чтение возможно после её окончания."));
+}
+
+// The block is written and proven all the same; the operator learns that its record is missing.
+void tst_setpoint_restore::a_journal_that_cannot_be_written_is_told()
+{
+    RestoreRig rig(sim::Dialect::Rom055, 0);
+    const QString journal = rig.folder.filePath(QStringLiteral("no such folder/konfig1.bin.restore.log"));
+    const odt::SetpointWords wanted = wanted_words(rig.contents);
+    QCOMPARE(
+        rig.restore->start({wanted, journal, QStringLiteral("konfig1.bin"), QStringLiteral("/dev/ttyUSB0")}),
+        QString());
+    QVERIFY(rig.run_to(odt::SetpointRestore::Phase::asking));
+    rig.restore->answer(true);
+    QVERIFY(rig.run_to(odt::SetpointRestore::Phase::idle));
+    QCOMPARE(rig.board_words(), wanted);
+    QCOMPARE(rig.restore_view.failures.size(), 1);
+    QVERIFY(rig.restore_view.failures[0].startsWith(
+        QStringLiteral("Блок уставок записан и проверен.\nЖурнал записи не сохранён: ") + journal));
+}
+
+QTEST_MAIN(tst_setpoint_restore)
+#include "tst_setpoint_restore.moc"
