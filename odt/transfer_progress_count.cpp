@@ -55,7 +55,9 @@ void TransferEngine::report_progress()
 TransferProgress TransferEngine::progress() const
 {
     TransferProgress progress;
-    if (idle())
+    // Deposits are the setpoint restore's: it tells the operator of them itself,
+    // and a write is not cut short halfway.
+    if (idle() || send_step_ == SendStep::deposits)
         return progress;
     switch (target_) {
     case Target::run_chip:
@@ -113,6 +115,7 @@ int TransferEngine::keystrokes_left() const
     case SendStep::show_r0:
         left += script_length(OdtScripts::show_r0_cmd) - script_pos_;
         break;
+    case SendStep::deposits:
     case SendStep::idle:
         break;
     }
