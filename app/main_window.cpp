@@ -149,6 +149,7 @@ void MainWindow::build_tool_pages()
     save_image_button_->setIconSize(QSize(24, 24));
     build_session_menu();
     build_settings_menu();
+    build_cancel_button();
 
     tool_tabs_ = new QTabWidget(tool_side_);
     mem_map_view_ = new device::MemMapView(store_);
@@ -188,6 +189,16 @@ void MainWindow::build_settings_menu()
     verified_read_action_ = menu->addAction(QStringLiteral("Быстрое чтение с проверкой"));
     verified_read_action_->setCheckable(true);
     settings_button_->setMenu(menu);
+}
+
+void MainWindow::build_cancel_button()
+{
+    cancel_button_ = new QToolButton(tool_bar_);
+    cancel_button_->setText(QStringLiteral("Прервать"));
+    cancel_button_->setAutoRaise(true);
+    cancel_button_->setGeometry(191, 4, 80, 33);
+    cancel_button_->setEnabled(false);
+    connect(cancel_button_, &QToolButton::clicked, this, &MainWindow::cancel_transfer);
 }
 
 void MainWindow::build_terminal_area()
@@ -284,35 +295,41 @@ void MainWindow::start_up()
 void MainWindow::connect_operations()
 {
     odt::TransferEngine &engine = *engine_;
-    PollDriver &driver = *poll_driver_;
-    connect(mem_map_view_, &device::MemMapView::read_bank_requested, this, [this, &engine, &driver](int tag) {
+    connect(mem_map_view_, &device::MemMapView::read_bank_requested, this, [this, &engine](int tag) {
         if (read_refused())
             return;
         engine.start_bank_read(tag);
-        driver.wake();
+        operation_started();
     });
-    connect(mem_map_view_, &device::MemMapView::board_checksum_requested, this,
-        [this, &engine, &driver](int tag) {
-            if (read_refused())
-                return;
-            engine.start_board_checksum(tag);
-            driver.wake();
-        });
+    connect(mem_map_view_, &device::MemMapView::board_checksum_requested, this, [this, &engine](int tag) {
+        if (read_refused())
+            return;
+        engine.start_board_checksum(tag);
+        operation_started();
+    });
     connect(mem_map_view_, &device::MemMapView::save_bank_requested, this, &MainWindow::save_bank_file);
     connect(mem_map_view_, &device::MemMapView::read_all_requested, this, &MainWindow::read_all);
     connect(
         mem_map_view_, &device::MemMapView::configuration_selected, this, &MainWindow::select_configuration);
     connect(setpoint_view_, &device::SetpointView::setpoint_read_requested, this,
-        [this, &engine, &driver](device::SetpointHalf half) {
+        [this, &engine](device::SetpointHalf half) {
             if (read_refused())
                 return;
             engine.start_setpoint_read(half);
-            driver.wake();
+            operation_started();
         });
     connect(
         setpoint_view_, &device::SetpointView::restore_file_requested, this, &MainWindow::restore_from_file);
     connect(setpoint_view_, &device::SetpointView::write_fields_requested, this, &MainWindow::write_fields);
     connect(save_image_button_, &QToolButton::clicked, this, &MainWindow::save_full_image);
+}
+
+// The reads are enabled only with the port open: the message line says nothing of
+// the port then, and what it said of the last transfer is old.
+void MainWindow::operation_started()
+{
+    status_bar_->set_message(QString());
+    poll_driver_->wake();
 }
 
 // After a run that left some chips unverified, the operator may read only those.
@@ -336,6 +353,16 @@ void MainWindow::read_all()
         only_unverified = question.clickedButton() == unverified;
     }
     engine_->start_read_all(only_unverified);
+    operation_started();
+}
+
+// What the board still sends of a running dump program is dropped by the engine.
+void MainWindow::cancel_transfer()
+{
+    if (engine_->idle())
+        return;
+    engine_->cancel();
+    status_bar_->set_message(QStringLiteral("Чтение прервано"));
     poll_driver_->wake();
 }
 

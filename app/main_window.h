@@ -4,7 +4,8 @@
 // store, the transfer engine, the session log and the save dialogs, the poll
 // driver that ticks the engine as the board's bytes come and its keystrokes
 // fall due, and the 1 s timer of the port watch; the logic it calls lives in
-// the core library. The tool bar holds the full-image save, the session menu
+// the core library. The tool bar holds the full-image save, the session menu,
+// "Прервать" (there it is at hand from both tab pages)
 // and the settings menu, whose one setting (verified reads, on unless the
 // operator turned it off) is kept with QSettings.
 //
@@ -121,6 +122,8 @@ public:
     QToolButton *settings_button() const { return settings_button_; }
     // "Быстрое чтение с проверкой": verified reads, echo-paced; checking it sets them.
     QAction *verified_read_action() const { return verified_read_action_; }
+    // "Прервать": ends the transfer under way; enabled only while one runs.
+    QToolButton *cancel_button() const { return cancel_button_; }
     QTabWidget *tool_tabs() const { return tool_tabs_; }
     device::MemMapView *mem_map_view() const { return mem_map_view_; }
     device::SetpointView *setpoint_view() const { return setpoint_view_; }
@@ -152,6 +155,7 @@ public slots:
     void write_fields();
     // "Журнал сеанса…": starts a log in a file the operator chooses, or stops the running one.
     void toggle_session_log(bool start);
+    void cancel_transfer();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -165,6 +169,7 @@ private:
     void build_tool_pages();
     void build_session_menu();
     void build_settings_menu();
+    void build_cancel_button();
     void connect_operations();
     void start_up();
     void shut_down();
@@ -175,6 +180,8 @@ private:
     void enable_reads(bool enabled);
     void take_lost_port();
     QString reopen_lost_port();
+    void offer_resume();
+    void operation_started();
     void show_port_names(const QString &chosen);
     void report_log_failure();
     QString start_sim_board();
@@ -220,6 +227,7 @@ private:
     QAction *time_stamps_action_ = nullptr;
     QToolButton *settings_button_ = nullptr;
     QAction *verified_read_action_ = nullptr;
+    QToolButton *cancel_button_ = nullptr;
     QTabWidget *tool_tabs_ = nullptr;
     device::MemMapView *mem_map_view_ = nullptr;
     device::SetpointView *setpoint_view_ = nullptr;

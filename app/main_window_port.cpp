@@ -13,6 +13,8 @@
 #include "odt/transfer_engine.h"
 
 #include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 namespace app {
@@ -119,7 +121,31 @@ QString MainWindow::reopen_lost_port()
     }
     watch_.forget();
     start_port(name, QStringLiteral("Порт восстановлен"));
+    offer_resume();
     return name;
+}
+
+// Asked in a box that does not hold up the ticks; the answer counts only if
+// nothing else was started meanwhile.
+void MainWindow::offer_resume()
+{
+    if (!engine_->resumable())
+        return;
+    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Считать матобеспечение"),
+        QStringLiteral("Потеря порта прервала чтение матобеспечения. Продолжить с микросхемы, на которой "
+                       "оно остановилось?"),
+        QMessageBox::NoButton, this);
+    QPushButton *resume = box->addButton(QStringLiteral("Продолжить чтение"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box->setDefaultButton(resume);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, resume](QAbstractButton *clicked) {
+        if (clicked != resume || !port_.is_open() || read_refused())
+            return;
+        engine_->resume_read_all();
+        operation_started();
+    });
+    box->open();
 }
 
 // Lists the ports present in the chooser with `chosen` selected; the chooser is

@@ -8,6 +8,8 @@ namespace {
 
 constexpr int panel_widths[4] = {200, 200, 50, 50};
 constexpr int message_left = 500;
+constexpr int progress_bar_width = 48;
+constexpr int progress_line_left = message_left + progress_bar_width + 4;
 
 } // namespace
 
@@ -26,6 +28,26 @@ StatusBar::StatusBar(QWidget *parent)
     message_ = new QLabel(this);
     message_->setIndent(2);
     message_->move(message_left, 2);
+    progress_bar_ = new QProgressBar(this);
+    progress_bar_->setTextVisible(false);
+    progress_bar_->setGeometry(message_left + 2, 4, progress_bar_width, 13);
+    progress_bar_->hide();
+    progress_line_ = new QLabel(this);
+    progress_line_->move(progress_line_left, 2);
+    progress_line_->hide();
+}
+
+// The widgets are shown or hidden only when a transfer starts or ends.
+void StatusBar::show_progress(const QString &text, int percent)
+{
+    const bool running = !text.isEmpty();
+    progress_bar_->setValue(percent);
+    progress_line_->setText(text);
+    if (progress_line_->isVisibleTo(this) == running)
+        return;
+    progress_bar_->setVisible(running);
+    progress_line_->setVisible(running);
+    message_->setVisible(!running);
 }
 
 void StatusBar::clear()
@@ -44,6 +66,7 @@ void StatusBar::set_message(const QString &text, const QString &detail)
 void StatusBar::resizeEvent(QResizeEvent *)
 {
     message_->resize(std::max(width() - message_left, 0), 17);
+    progress_line_->resize(std::max(width() - progress_line_left, 0), 17);
 }
 
 } // namespace app

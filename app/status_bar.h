@@ -1,9 +1,11 @@
 // The status bar: four sunken panels of fixed width along the window's bottom edge,
 // and after them a line for what the operator should know of a failure, as wide
-// as the window leaves it.
+// as the window leaves it. While a transfer runs, a progress bar and the line of
+// its progress stand in the message line's place.
 #pragma once
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QWidget>
 
 #include <array>
@@ -26,12 +28,19 @@ public:
     void set_message(const QString &text, const QString &detail = {});
     QLabel *message_line() const { return message_; }
 
+    // The transfer's progress, `text` at `percent`; an empty text: none runs.
+    void show_progress(const QString &text, int percent);
+    QProgressBar *progress_bar() const { return progress_bar_; }
+    QLabel *progress_line() const { return progress_line_; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     std::array<QLabel *, 4> panels_{};
     QLabel *message_ = nullptr;
+    QProgressBar *progress_bar_ = nullptr;
+    QLabel *progress_line_ = nullptr;
 };
 
 } // namespace app

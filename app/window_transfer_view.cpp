@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QToolButton>
 
 namespace app {
 
@@ -71,6 +72,17 @@ void WindowTransferView::message_box(const QString &text, const QString &caption
 void WindowTransferView::capture_ended(int bytes, const QString &source)
 {
     window_.session_log().captured(bytes, source);
+}
+
+void WindowTransferView::show_progress(const odt::TransferProgress &progress)
+{
+    window_.status_bar()->show_progress(odt::progress_text(progress), progress.percent);
+    window_.cancel_button()->setEnabled(progress.running());
+}
+
+void WindowTransferView::bytes_dropped(int bytes)
+{
+    window_.session_log().dropped(bytes);
 }
 
 } // namespace app

@@ -1,6 +1,7 @@
 // The window's side of the transfer engine: the terminal screen, status panels
 // 1 and 2, the application-wide wait cursor, the memory map, the setpoint view,
-// the time-out box and the session log's capture notes, over the main window.
+// the time-out box, the progress line with its bar and "Прервать", and the
+// session log's capture notes, over the main window.
 #pragma once
 
 #include "odt/transfer_view.h"
@@ -25,6 +26,8 @@ public:
     void refresh_setpoints() override;
     void message_box(const QString &text, const QString &caption) override;
     void capture_ended(int bytes, const QString &source) override;
+    void show_progress(const odt::TransferProgress &progress) override;
+    void bytes_dropped(int bytes) override;
 
 private:
     MainWindow &window_;

@@ -21,21 +21,28 @@ TransferEngine::TransferEngine(serial::ByteLink &link, TransferView &view, devic
 int TransferEngine::tick(TransferTime now)
 {
     const int n = link_.read(receive_buffer_.data(), serial::read_chunk);
+    if (drain_.active() && drain_step(n, now))
+        return n;
     // The poll of a quiet terminal, 20 times a second for hours: nothing to do.
     if (n == 0 && idle())
         return 0;
     if (n > 0)
         last_heard_ = now;
+    if (receive_ != Receive::terminal)
+        rate_.captured(n, now);
     if (receive_step(receive_buffer_.data(), n, now))
         send_step_tick(now);
     // Only a capture, the wait for its marker and an unanswered deposit can time out.
     if (receive_ != Receive::terminal || send_step_ == SendStep::deposits)
         check_time_outs(now);
+    report_progress();
     return n;
 }
 
 TransferTime TransferEngine::next_due() const
 {
+    if (drain_.active())
+        return drain_.ends();
     switch (receive_) {
     case Receive::terminal:
         return send_step_ == SendStep::idle ? never_due : pace_.next_due(last_heard_);
@@ -50,6 +57,7 @@ TransferTime TransferEngine::next_due() const
 void TransferEngine::select_configuration(int index)
 {
     end_transfer();
+    resumable_ = false;
     cell_tags_ = device::mem_map_tags(index);
     store_.image_header[0] = static_cast<std::uint16_t>(index);
     store_.reset_rom_state();
@@ -125,6 +133,7 @@ void TransferEngine::complete(const std::uint8_t *bytes, int n, TransferTime now
     if (progress)
         show_progress();
     report_capture();
+    ++captures_done_;
     receive_ = Receive::terminal;
     // Whatever the board sends after the data (the halt message) is terminal output again.
     if (n > expected)
@@ -152,32 +161,39 @@ void TransferEngine::line_lost()
 {
     if (idle())
         return;
+    const bool run = target_ == Target::run_chip;
     send_step_ = SendStep::idle;
     time_out();
+    resumable_ = run;
 }
 
 void TransferEngine::time_out()
 {
     // The state is reset before the box opens: ticks that run while it is open
     // see the terminal. The chip stays not loaded and keeps its old checksum.
-    if (receive_ == Receive::capturing)
-        report_capture();
-    receive_ = Receive::terminal;
-    send_step_ = SendStep::idle;
+    stop_transfer();
     view_.refresh_map();
-    view_.set_default_cursor();
-    view_.set_status_panel(2, QString());
     view_.message_box(QStringLiteral("Нет данных от МС1201."), QStringLiteral("Ошибка"));
 }
 
 void TransferEngine::end_transfer()
 {
+    if (!idle())
+        stop_transfer();
+}
+
+// Whatever runs stops where it stands; a program on the board may still be
+// sending, and what it sends is dropped.
+void TransferEngine::stop_transfer()
+{
     if (receive_ == Receive::capturing)
         report_capture();
     receive_ = Receive::terminal;
     send_step_ = SendStep::idle;
+    drain_.start(std::max(last_heard_, last_typed_));
     view_.set_default_cursor();
     view_.set_status_panel(2, QString());
+    report_progress();
 }
 
 // The capture's bytes in arrival order: the data into its target, then, when

@@ -16,7 +16,10 @@
 // monotonic clock; the engine never sleeps. The window ticks it on the poll and
 // whenever bytes arrive, and calls it again by next_due(). None of the commands
 // asks whether a transfer is running: a new one replaces it on the spot. When a
-// precondition fails, nothing at all happens.
+// precondition fails, nothing at all happens. A transfer that ends early
+// (cancel(), a lost line, another configuration, a time-out) leaves what
+// the board still sends to be dropped (odt/line_drain.h). After every command
+// and tick the view hears how far the transfer has come, when that changed.
 //
 // Deposits (start_deposits) are typed answered-paced: each keystroke waits for
 // the board's whole answer to the last one, and a board that does not answer
@@ -28,7 +31,10 @@
 
 #include "device/device_store.h"
 #include "device/mem_map.h"
+#include "odt/line_drain.h"
+#include "odt/line_rate.h"
 #include "odt/odt_scripts.h"
+#include "odt/transfer_progress.h"
 #include "odt/transfer_time.h"
 #include "odt/transfer_view.h"
 #include "odt/typing_pace.h"
@@ -100,8 +106,9 @@ public:
     // image. Needs no open port: the transfer waits for the first tick.
     void start_bank_read(std::int32_t tag);
     // "Считать матобеспечение": every ROM cell of the configuration in slot order,
-    // or only those whose chip is not verified.
-    void start_read_all(bool only_unverified = false);
+    // or only those whose chip is not finished: not verified, or, when the reads
+    // are plain, not loaded.
+    void start_read_all(bool only_unfinished = false);
     // Some ROM chips of the configuration are verified, and some are not.
     bool partly_verified() const;
     // "Считать содержимое блока уставок 173000-173016" (low) or "173020-173036" (high).
@@ -122,7 +129,20 @@ public:
 
     // The line went away under a transfer (the adapter was unplugged): whatever
     // runs ends as when the board falls silent during a capture. Nothing when idle.
+    // A read-all run it ends may be resumed.
     void line_lost();
+    // "Прервать": whatever runs ends at once, the chip being read left not
+    // loaded. Nothing when idle.
+    void cancel();
+    // A read-all run that a lost line ended, and nothing started since.
+    bool resumable() const { return resumable_; }
+    // Takes that run up again: its chips not yet finished, from the one it was on.
+    void resume_read_all();
+
+    // How far the transfer has come; Kind::none when idle.
+    TransferProgress progress() const;
+    // The board's bytes are dropped until the line falls quiet (odt/line_drain.h).
+    bool draining() const { return drain_.active(); }
 
     // The state, read-only, for the window and for tests.
     Receive receive() const { return receive_; }
@@ -148,6 +168,7 @@ public:
 private:
     // Receive side (transfer_engine.cpp).
     bool receive_step(const std::uint8_t *bytes, int n, TransferTime now);
+    bool drain_step(int n, TransferTime now);
     void check_time_outs(TransferTime now);
     bool on_awaiting_marker(const std::uint8_t *bytes, int n, TransferTime now);
     void on_capturing(const std::uint8_t *bytes, int n, TransferTime now);
@@ -155,6 +176,7 @@ private:
     void show_on_screen(const std::uint8_t *bytes, int count);
     void time_out();
     void end_transfer();
+    void stop_transfer();
     void store_bytes(const std::uint8_t *bytes, int count);
     void copy_part(std::span<std::uint8_t> part, int part_start, const std::uint8_t *bytes, int count);
     std::span<std::uint8_t> capture_target();
@@ -171,8 +193,21 @@ private:
     bool read_again();
     void continue_run();
     void skip_opening_cr();
-    int next_run_slot(int from, bool only_unverified) const;
+    int next_run_slot(int from, bool only_unfinished, bool checking) const;
+    // How the run's next chip is started after the chip in `previous`.
+    struct ChipStart {
+        const char16_t *program;
+        SendStep first;
+    };
+    ChipStart run_chip_start(int previous, int next) const;
     void report_results();
+
+    // Progress (transfer_progress_count.cpp).
+    void begin_transfer(int captures);
+    void report_progress();
+    int keystrokes_left() const;
+    int chip_start_keystrokes(ChipStart start) const;
+    int run_chip_place() const;
 
     // Send side (transfer_send.cpp).
     void begin_chip_read(int slot, const char16_t *program, SendStep first);
@@ -194,6 +229,7 @@ private:
     Receive receive_ = Receive::terminal;
     int remaining_ = 0;
     TransferTime last_heard_{};
+    TransferTime last_typed_{};
     TransferTime marker_wait_from_{};
     int slot_ = 0;
     int captured_ = 0;
@@ -203,11 +239,19 @@ private:
     bool checking_ = false;
     int attempt_ = 0;
     std::array<std::uint8_t, board_sum_size> board_sum_{};
-    // The read-all run under way: whether it skips verified chips, what it read.
-    bool only_unverified_ = false;
+    // The read-all run under way: whether it skips finished chips, what it read.
+    bool only_unfinished_ = false;
+    bool resumable_ = false;
     int run_read_ = 0;
     int run_verified_ = 0;
     QStringList failed_; // what the transfer gave up as failed, by name
+    // The transfer's work: captures it expects (a re-read adds one), those done, keystrokes typed.
+    int captures_ = 0;
+    int captures_done_ = 0;
+    int typed_ = 0;
+    LineRate rate_;
+    TransferProgress reported_;
+    LineDrain drain_;
 
     SendStep send_step_ = SendStep::idle;
     const char16_t *program_ = nullptr;

@@ -73,6 +73,7 @@ bool TransferEngine::read_again()
 {
     if (++attempt_ >= verified_attempts)
         return false;
+    ++captures_;
     if (is_chip_capture())
         begin_chip_read(slot_, OdtScripts::verified_dump_prog, SendStep::r1);
     else
@@ -83,19 +84,25 @@ bool TransferEngine::read_again()
 
 void TransferEngine::continue_run()
 {
-    const int next = next_run_slot(slot_ + 1, only_unverified_);
+    const int next = next_run_slot(slot_ + 1, only_unfinished_, checking_);
     if (next < 0)
         return;
     attempt_ = 0;
-    if (!checking_) {
-        // The run's first chip deposited the dump program: start it again only.
-        begin_chip_read(next, OdtScripts::restart_cmd, SendStep::r1);
-        return;
-    }
-    // The verified program keeps R1 and R4: a chip in the same bank needs its page only.
-    const bool same_bank = device::tag_bank(cell_tags_[next]) == device::tag_bank(cell_tags_[slot_]);
-    begin_chip_read(next, OdtScripts::verified_restart, same_bank ? SendStep::page : SendStep::r1);
-    skip_opening_cr();
+    const ChipStart start = run_chip_start(slot_, next);
+    begin_chip_read(next, start.program, start.first);
+    if (checking_)
+        skip_opening_cr();
+}
+
+// The run's first chip deposited the dump program: the plain one is started
+// again only. The verified program keeps R1 and R4: a chip in the same bank
+// needs its page only.
+TransferEngine::ChipStart TransferEngine::run_chip_start(int previous, int next) const
+{
+    if (!checking_)
+        return {OdtScripts::restart_cmd, SendStep::r1};
+    const bool same_bank = device::tag_bank(cell_tags_[next]) == device::tag_bank(cell_tags_[previous]);
+    return {OdtScripts::verified_restart, same_bank ? SendStep::page : SendStep::r1};
 }
 
 // The board has halted and waits at its prompt with nothing open: the CR that
@@ -105,12 +112,15 @@ void TransferEngine::skip_opening_cr()
     script_pos_ = 1;
 }
 
-int TransferEngine::next_run_slot(int from, bool only_unverified) const
+// A finished chip is verified, or, read plain, loaded.
+int TransferEngine::next_run_slot(int from, bool only_unfinished, bool checking) const
 {
     for (int slot = device::first_tagged_slot(cell_tags_, from); slot >= 0;
          slot = device::first_tagged_slot(cell_tags_, slot + 1)) {
         const int chip = device::tag_chip(cell_tags_[slot]);
-        if (!only_unverified || store_.rom_check[chip] != device::Check::verified)
+        const bool finished
+            = checking ? store_.rom_check[chip] == device::Check::verified : store_.rom_loaded[chip] != 0;
+        if (!only_unfinished || !finished)
             return slot;
     }
     return -1;

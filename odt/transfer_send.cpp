@@ -10,29 +10,40 @@ void TransferEngine::start_bank_read(std::int32_t tag)
     if (slot < 0)
         return;
     checking_ = verified_;
-    attempt_ = 0;
-    failed_.clear();
+    begin_transfer(1);
     target_ = Target::one_chip;
     begin_chip_read(slot, checking_ ? OdtScripts::verified_dump_prog : OdtScripts::dump_prog, SendStep::r1);
     view_.set_wait_cursor();
+    report_progress();
 }
 
-void TransferEngine::start_read_all(bool only_unverified)
+void TransferEngine::start_read_all(bool only_unfinished)
 {
     if (!link_.is_open())
         return;
-    const int slot = next_run_slot(0, only_unverified);
+    const int slot = next_run_slot(0, only_unfinished, verified_);
     if (slot < 0)
         return;
-    only_unverified_ = only_unverified;
+    only_unfinished_ = only_unfinished;
     checking_ = verified_;
-    attempt_ = 0;
+    int chips = 0;
+    for (int next = slot; next >= 0; next = next_run_slot(next + 1, only_unfinished, checking_))
+        ++chips;
+    begin_transfer(chips);
     run_read_ = 0;
     run_verified_ = 0;
-    failed_.clear();
     target_ = Target::run_chip;
     begin_chip_read(slot, checking_ ? OdtScripts::verified_dump_prog : OdtScripts::dump_prog, SendStep::r1);
     view_.set_wait_cursor();
+    report_progress();
+}
+
+// The board may have been reset while the line was away: the run starts as a
+// new one does, the dump program deposited anew.
+void TransferEngine::resume_read_all()
+{
+    if (resumable_)
+        start_read_all(true);
 }
 
 bool TransferEngine::partly_verified() const
@@ -58,11 +69,11 @@ void TransferEngine::start_setpoint_read(device::SetpointHalf half, bool verifie
     if (!link_.is_open())
         return;
     checking_ = verified;
-    attempt_ = 0;
-    failed_.clear();
+    begin_transfer(1);
     target_ = half == device::SetpointHalf::low ? Target::setpoints_low : Target::setpoints_high;
     begin_setpoint_read();
     view_.set_wait_cursor();
+    report_progress();
 }
 
 // Right after a capture the board's halt message may still be coming: the
@@ -85,9 +96,11 @@ void TransferEngine::start_board_checksum(std::int32_t tag)
 {
     if (tag == 0 || !link_.is_open())
         return;
+    begin_transfer(0);
     prepare_bank(tag, true);
     start_typing(OdtScripts::sum_prog, SendStep::r1, TypingPace::Mode::per_tick);
     view_.set_wait_cursor();
+    report_progress();
 }
 
 // Starts typing `program` for the ROM cell in `slot` from step `first` and marks
@@ -216,6 +229,9 @@ void TransferEngine::type_byte(std::uint8_t byte, TransferTime now)
 {
     link_.write_byte(byte);
     pace_.typed(byte, now);
+    rate_.typed(now);
+    last_typed_ = now;
+    ++typed_;
 }
 
 } // namespace odt

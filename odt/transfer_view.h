@@ -2,6 +2,8 @@
 // over its widgets; a test implements it with a recorder.
 #pragma once
 
+#include "odt/transfer_progress.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -36,6 +38,14 @@ public:
     // A capture ended, whole or cut short: `bytes` came from the line as data, not
     // as text, for `source` ("bank 2 page 0", "setpoints 173000-173016").
     virtual void capture_ended([[maybe_unused]] int bytes, [[maybe_unused]] const QString &source) { }
+
+    // How far the transfer has come, after every tick and every command; a
+    // progress of Kind::none when nothing runs.
+    virtual void show_progress([[maybe_unused]] const TransferProgress &progress) { }
+
+    // The board went on sending after a transfer ended early: `bytes` were
+    // dropped until the line fell quiet, as data, not text.
+    virtual void bytes_dropped([[maybe_unused]] int bytes) { }
 };
 
 } // namespace odt

@@ -94,10 +94,20 @@ void SessionLog::typed(std::uint8_t byte)
 
 void SessionLog::captured(int bytes, const QString &source)
 {
+    note(QStringLiteral("[%1 bytes of %2]").arg(bytes).arg(source));
+}
+
+void SessionLog::dropped(int bytes)
+{
+    note(QStringLiteral("[%1 bytes dropped after the transfer ended]").arg(bytes));
+}
+
+void SessionLog::note(const QString &text)
+{
     if (!active())
         return;
     flush_open_lines();
-    write_line(QStringLiteral("[%1 bytes of %2]").arg(bytes).arg(source));
+    write_line(text);
 }
 
 // What was typed goes before the board's line: the board's line holds its echo.

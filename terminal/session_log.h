@@ -8,6 +8,7 @@
 //   12:00:01.250 > R1/060000
 //   12:00:01.300 *R1/000000 060000
 //   12:00:09.800 [8192 bytes of bank 2 page 0]
+//   12:00:10.400 [5120 bytes dropped after the transfer ended]
 //
 // A typed line ends with the carriage return or line feed that ends it on the
 // board; a board's line with its line feed. What is still open goes out before a
@@ -56,6 +57,8 @@ public:
     void typed(std::uint8_t byte);
     // A capture took `bytes` from the line as data for `source` ("bank 2 page 0").
     void captured(int bytes, const QString &source);
+    // `bytes` the board sent after a transfer ended early, dropped as data.
+    void dropped(int bytes);
 
     const Failure &failure() const { return failure_; }
     // Called when the log fails: a start that cannot open or write its file, or a
@@ -63,6 +66,7 @@ public:
     void set_failure_handler(std::function<void()> handler) { on_failure_ = std::move(handler); }
 
 private:
+    void note(const QString &text);
     void flush_open_lines();
     bool write_line(const QString &text);
     void fail();

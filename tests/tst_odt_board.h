@@ -190,6 +190,8 @@ public:
     int setpoint_refreshes = 0;
     QStringList boxes; // "text|caption"
     QStringList captures; // "bytes source"
+    QList<odt::TransferProgress> progress_reports;
+    int dropped = 0; // bytes the engine dropped after a transfer ended early
     std::function<void()> on_redraw;
     std::function<void()> on_box;
 
@@ -225,6 +227,8 @@ public:
     {
         captures.append(QString::number(bytes) + ' ' + source);
     }
+    void show_progress(const odt::TransferProgress &report) override { progress_reports.append(report); }
+    void bytes_dropped(int bytes) override { dropped += bytes; }
 };
 
 // The operator's commands, as the window forwards them to the engine.

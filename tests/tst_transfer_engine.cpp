@@ -605,11 +605,12 @@ void tst_transfer_engine::selecting_a_configuration_ends_the_transfer()
     QCOMPARE(rig.store->rom_loaded[0], std::uint8_t{0});
     QCOMPARE(rig.chip_image(1), QByteArray(8192, '\xFF'));
     QCOMPARE(rig.store->setpoint_block[10], std::uint8_t{0x34});
-    // The rest of the dump is terminal output, and nothing is typed.
+    // The rest of the dump is dropped, not shown as text, and nothing is typed.
     const QByteArray screen = rig.view.screen;
     const int wire = int(rig.board.wire.size());
-    rig.tick();
-    QCOMPARE(rig.view.screen.size(), screen.size() + 48);
+    rig.run_until([&] { return !rig.engine.draining(); });
+    QCOMPARE(rig.view.screen, screen);
+    QVERIFY(rig.view.dropped > 6000);
     QCOMPARE(rig.board.wire.size(), wire);
     QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{0});
     QCOMPARE(rig.chip_image(1), QByteArray(8192, '\xFF'));

@@ -302,9 +302,9 @@ void tst_window_transfer::selecting_a_configuration_ends_a_capture()
     QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(rig.window->status_bar()->text(2), QString());
 
-    // The rest of the dump comes anyway: it is shown, not stored.
+    // The rest of the dump comes anyway: it is dropped, neither shown nor stored.
     QVERIFY(rig.run_until([&] { return rig.board.out.empty(); }));
-    QCOMPARE(rig.window->terminal_screen().line(15), QStringLiteral("*"));
+    QCOMPARE(rig.window->terminal_screen().line(15), QStringLiteral("*P"));
     QVERIFY(rig.tick());
     QCOMPARE(rig.chip_in_store(1), QByteArray(device::chip_size, char(0xFF)));
     const auto &loaded = rig.store().rom_loaded;

@@ -1,0 +1,42 @@
+// How far the transfer under way has come, as the engine counts it, and the
+// status bar's words for it: "Микросхема 3 из 6 · 42 % · осталось 1:40",
+// "Банк 2 Страница 0 · 42 % · осталось 0:05", "Блок уставок · 50 %".
+#pragma once
+
+#include "odt/transfer_time.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace odt {
+
+struct TransferProgress {
+    enum class Kind {
+        none, // nothing runs
+        run, // "Считать матобеспечение"
+        bank, // one bank page
+        setpoints, // a half of the setpoint block
+        board_sum, // the board sums a bank: its answer is on the screen
+    };
+    Kind kind = Kind::none;
+    // A run: the chip being read, counted from 1 among the configuration's ROM
+    // chips in slot order, and how many there are; a re-read keeps its number.
+    int chip = 0;
+    int chips = 0;
+    // A bank: its cell.
+    std::int32_t tag = 0;
+    // Of the whole transfer, re-reads included, by the time its parts take.
+    int percent = 0;
+    // At the line's measured rate; none before it has been measured.
+    std::optional<TransferTime> time_left;
+
+    bool running() const { return kind != Kind::none; }
+    friend bool operator==(const TransferProgress &, const TransferProgress &) = default;
+};
+
+// The status bar's text; empty when nothing runs or the board sums a bank.
+QString progress_text(const TransferProgress &progress);
+
+} // namespace odt
