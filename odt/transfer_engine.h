@@ -207,7 +207,7 @@ private:
     void report_progress();
     int keystrokes_left() const;
     int chip_start_keystrokes(ChipStart start) const;
-    int run_chip_place() const;
+    void count_run_chips();
 
     // Send side (transfer_send.cpp).
     void begin_chip_read(int slot, const char16_t *program, SendStep first);
@@ -251,6 +251,12 @@ private:
     int typed_ = 0;
     LineRate rate_;
     TransferProgress reported_;
+    // Counted as each chip starts, since they stay while it is read: its place
+    // among the ROM cells, their number, and the keystrokes that start the
+    // run's chips after it.
+    int chip_place_ = 0;
+    int rom_chips_ = 0;
+    int later_start_keystrokes_ = 0;
     LineDrain drain_;
 
     SendStep send_step_ = SendStep::idle;

@@ -19,15 +19,6 @@ int script_length(const char16_t *script)
     return script ? static_cast<int>(std::char_traits<char16_t>::length(script)) : 0;
 }
 
-int rom_cell_count(const device::MemMapTags &tags)
-{
-    int count = 0;
-    for (int slot = device::first_tagged_slot(tags, 0); slot >= 0;
-         slot = device::first_tagged_slot(tags, slot + 1))
-        ++count;
-    return count;
-}
-
 } // namespace
 
 // A transfer of `captures` captures starts: nothing done, nothing measured.
@@ -62,8 +53,8 @@ TransferProgress TransferEngine::progress() const
     switch (target_) {
     case Target::run_chip:
         progress.kind = TransferProgress::Kind::run;
-        progress.chip = run_chip_place();
-        progress.chips = rom_cell_count(cell_tags_);
+        progress.chip = chip_place_;
+        progress.chips = rom_chips_;
         break;
     case Target::one_chip:
         progress.kind = TransferProgress::Kind::bank;
@@ -119,12 +110,7 @@ int TransferEngine::keystrokes_left() const
     case SendStep::idle:
         break;
     }
-    if (target_ != Target::run_chip)
-        return left;
-    for (int previous = slot_, next = next_run_slot(slot_ + 1, only_unfinished_, checking_); next >= 0;
-         previous = next, next = next_run_slot(next + 1, only_unfinished_, checking_))
-        left += chip_start_keystrokes(run_chip_start(previous, next));
-    return left;
+    return target_ == Target::run_chip ? left + later_start_keystrokes_ : left;
 }
 
 // The page command is as long in every bank; the verified restart leaves out its opening CR.
@@ -136,14 +122,23 @@ int TransferEngine::chip_start_keystrokes(ChipStart start) const
     return checking_ ? keystrokes - 1 : keystrokes;
 }
 
-// The chip being read, counted from 1 among the configuration's ROM cells.
-int TransferEngine::run_chip_place() const
+// The chip being read is counted from 1 among the configuration's ROM cells.
+void TransferEngine::count_run_chips()
 {
-    int place = 0;
-    for (int slot = device::first_tagged_slot(cell_tags_, 0); slot >= 0 && slot <= slot_;
-         slot = device::first_tagged_slot(cell_tags_, slot + 1))
-        ++place;
-    return place;
+    chip_place_ = 0;
+    rom_chips_ = 0;
+    for (int slot = device::first_tagged_slot(cell_tags_, 0); slot >= 0;
+         slot = device::first_tagged_slot(cell_tags_, slot + 1)) {
+        ++rom_chips_;
+        if (slot <= slot_)
+            ++chip_place_;
+    }
+    later_start_keystrokes_ = 0;
+    if (target_ != Target::run_chip)
+        return;
+    for (int previous = slot_, next = next_run_slot(slot_ + 1, only_unfinished_, checking_); next >= 0;
+         previous = next, next = next_run_slot(next + 1, only_unfinished_, checking_))
+        later_start_keystrokes_ += chip_start_keystrokes(run_chip_start(previous, next));
 }
 
 } // namespace odt

@@ -114,6 +114,7 @@ void TransferEngine::begin_chip_read(int slot, const char16_t *program, SendStep
     store_.rom_check[device::tag_chip(tag)] = device::Check::unchecked;
     prepare_bank(tag, !checking_);
     start_typing(program, first, checking_ ? TypingPace::Mode::echo : TypingPace::Mode::per_tick);
+    count_run_chips();
 }
 
 // The page command of the last bank operation, if any, is sent again.
