@@ -161,12 +161,8 @@ void MainWindow::build_tool_pages()
 
 void MainWindow::build_session_menu()
 {
-    session_button_ = new QToolButton(tool_bar_);
-    session_button_->setText(QStringLiteral("Сеанс"));
-    session_button_->setAutoRaise(true);
-    session_button_->setPopupMode(QToolButton::InstantPopup);
-    session_button_->setGeometry(41, 4, 64, 33);
-    auto *menu = new QMenu(session_button_);
+    session_button_ = add_menu_button(QStringLiteral("Сеанс"), QRect(41, 4, 64, 33));
+    QMenu *menu = session_button_->menu();
     session_log_action_ = menu->addAction(QStringLiteral("Журнал сеанса…"));
     session_log_action_->setCheckable(true);
     connect(session_log_action_, &QAction::triggered, this, &MainWindow::toggle_session_log);
@@ -175,20 +171,25 @@ void MainWindow::build_session_menu()
     time_stamps_action_->setChecked(session_log_.time_stamps());
     connect(
         time_stamps_action_, &QAction::toggled, this, [this](bool on) { session_log_.set_time_stamps(on); });
-    session_button_->setMenu(menu);
 }
 
 void MainWindow::build_settings_menu()
 {
-    settings_button_ = new QToolButton(tool_bar_);
-    settings_button_->setText(QStringLiteral("Настройки"));
-    settings_button_->setAutoRaise(true);
-    settings_button_->setPopupMode(QToolButton::InstantPopup);
-    settings_button_->setGeometry(108, 4, 80, 33);
-    auto *menu = new QMenu(settings_button_);
-    verified_read_action_ = menu->addAction(QStringLiteral("Быстрое чтение с проверкой"));
+    settings_button_ = add_menu_button(QStringLiteral("Настройки"), QRect(108, 4, 80, 33));
+    verified_read_action_ = settings_button_->menu()->addAction(QStringLiteral("Быстрое чтение с проверкой"));
     verified_read_action_->setCheckable(true);
-    settings_button_->setMenu(menu);
+}
+
+// A tool-bar button that opens its menu at once.
+QToolButton *MainWindow::add_menu_button(const QString &text, const QRect &geometry)
+{
+    auto *button = new QToolButton(tool_bar_);
+    button->setText(text);
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setGeometry(geometry);
+    button->setMenu(new QMenu(button));
+    return button;
 }
 
 void MainWindow::build_cancel_button()

@@ -169,6 +169,7 @@ private:
     void build_tool_pages();
     void build_session_menu();
     void build_settings_menu();
+    QToolButton *add_menu_button(const QString &text, const QRect &geometry);
     void build_cancel_button();
     void connect_operations();
     void start_up();
