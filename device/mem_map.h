@@ -59,7 +59,7 @@ constexpr int tag_page(std::int32_t tag)
 }
 
 enum class CellBorder { tile, none };
-enum class CellColour { window_text, green, blue, red };
+enum class CellColour { window_text, green, blue, red, orange };
 
 // What one drawing does to one cell. An empty optional leaves that property as it was.
 struct CellLook {
@@ -80,6 +80,8 @@ using MemMapTags = std::array<std::int32_t, map_slots>;
 // The drawing of configuration `index` (0-21) over the store's chips: not read
 // blue, read green with the host's checksum, and read verified, green
 // "Проверено" when the board's check proved it and red, with the reason, when not.
+// What a check against a saved image found goes before: green "Совпадает с образом",
+// orange "Отличается от образа", red when the chip could not be checked.
 MemMapLooks mem_map_looks(int index, const DeviceStore &store);
 
 // The tags that the cells carry once configuration `index` has been drawn.

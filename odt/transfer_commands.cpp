@@ -22,6 +22,8 @@ QString TransferEngine::refusal() const
 {
     if (depositing())
         return QStringLiteral("Идёт запись блока уставок: чтение возможно после её окончания.");
+    if (!idle() && in_check_)
+        return QStringLiteral("Идёт сверка с образом: чтение возможно после её окончания.");
     if (!idle())
         return QStringLiteral("Идёт чтение: следующее возможно после его окончания.");
     if (drain_.active())
@@ -155,8 +157,11 @@ void TransferEngine::begin_chip_read(int slot, ChipStart start)
     window_ = bank_window(device::tag_bank(tag), device::tag_page(tag));
     store_.rom_loaded[device::tag_chip(tag)] = 0;
     store_.rom_check[device::tag_chip(tag)] = device::Check::unchecked;
+    store_.rom_image_check[device::tag_chip(tag)] = {};
     prepare_bank(tag);
-    if (checking_)
+    if (in_check_)
+        start_steps(program_run(ProgramMode::dump));
+    else if (checking_)
         start_steps(chip_steps(tag, start));
     else
         start_typing(start == ChipStart::deposit ? OdtScripts::dump_prog : OdtScripts::restart_cmd,
@@ -173,7 +178,9 @@ void TransferEngine::begin_setpoint_read()
     sender_.select_range(window_.start, window_.end);
     captured_ = 0;
     captured_whole_ = false;
-    if (checking_)
+    if (in_check_)
+        start_steps(program_run(ProgramMode::dump));
+    else if (checking_)
         start_steps(setpoint_steps());
     else
         start_typing(OdtScripts::dump_prog, ScriptSender::Step::r1);
@@ -232,6 +239,7 @@ void TransferEngine::begin_transfer(int captures)
 {
     resumable_ = false;
     reading_all_ = false;
+    in_check_ = false;
     attempt_ = 0;
     deposit_next_ = false;
     cancelled_ = false;

@@ -51,6 +51,8 @@ private slots:
     void loaded_chip_turns_green_with_its_checksum();
     void checked_chips_say_what_the_board_summed_data();
     void checked_chips_say_what_the_board_summed();
+    void a_check_against_an_image_goes_before_the_read_data();
+    void a_check_against_an_image_goes_before_the_read();
     void configuration_17_has_no_tagged_cell();
     void searches_over_tags();
     void tag_fields();
@@ -201,6 +203,53 @@ void tst_mem_map::checked_chips_say_what_the_board_summed()
     QCOMPARE(look.text, QStringLiteral("ППЗУ\n\r17002"));
     QCOMPARE(look.tooltip, tooltip);
     QCOMPARE(look.tag, cell_tag(0, 2, 0));
+}
+
+void tst_mem_map::a_check_against_an_image_goes_before_the_read_data()
+{
+    QTest::addColumn<int>("loaded");
+    QTest::addColumn<Check>("check");
+    QTest::addColumn<ImageMatch>("match");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<CellColour>("colour");
+    QTest::addColumn<QString>("tooltip");
+    QTest::newRow("matches, proven and not read") << 0 << Check::unchecked << ImageMatch::matches << ""
+                                                  << CellColour::green << "Совпадает с образом: 17002";
+    QTest::newRow("matches, read before") << 1 << Check::verified << ImageMatch::matches << ""
+                                          << CellColour::green << "Совпадает с образом: 17002";
+    QTest::newRow("differs, read in full")
+        << 1 << Check::verified << ImageMatch::differs << "" << CellColour::orange
+        << "Отличается от образа; сумма прочитанного 17002";
+    QTest::newRow("differs, its read failed")
+        << 0 << Check::failed << ImageMatch::differs
+        << "прочитать с проверкой не удалось: данные пришли не все" << CellColour::orange
+        << "Отличается от образа; прочитать с проверкой не удалось: данные пришли не все";
+    QTest::newRow("could not be checked")
+        << 1 << Check::verified << ImageMatch::failed << "плата читала с 000000, а не с 020000"
+        << CellColour::red << "Не сверено с образом: плата читала с 000000, а не с 020000";
+}
+
+void tst_mem_map::a_check_against_an_image_goes_before_the_read()
+{
+    QFETCH(int, loaded);
+    QFETCH(Check, check);
+    QFETCH(ImageMatch, match);
+    QFETCH(QString, reason);
+    QFETCH(CellColour, colour);
+    QFETCH(QString, tooltip);
+    const auto chips = std::make_unique<DeviceStore>();
+    chips->rom_loaded[0] = static_cast<std::uint8_t>(loaded);
+    chips->rom_checksum[0] = 0x1E02;
+    chips->rom_check[0] = check;
+    chips->rom_failure[0] = QStringLiteral("данные пришли не все");
+    chips->rom_image_check[0] = {match, reason};
+    const CellLook look = draw(0, *chips)[slot_of(2, 0)];
+    QCOMPARE(look.colour, colour);
+    QCOMPARE(look.text, QStringLiteral("ППЗУ\n\r17002"));
+    QCOMPARE(look.tooltip, tooltip);
+    // A configuration drawn anew from a store that forgot its chips forgets the finding too.
+    chips->reset_rom_state();
+    QCOMPARE(draw(0, *chips)[slot_of(2, 0)].colour, CellColour::blue);
 }
 
 void tst_mem_map::configuration_17_has_no_tagged_cell()
