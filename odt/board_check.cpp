@@ -79,9 +79,9 @@ std::uint16_t BoardCheck::image_crc_of_setpoints() const
 
 void BoardCheck::next_part(TransferTime now, bool quick)
 {
-    if (quick) {
+    if (quick && part_started_) {
         ++quick_parts_;
-        quick_time_ += now - part_started_;
+        quick_time_ += now - *part_started_;
     }
     part_started_ = now;
     part_ = std::min(part_ + 1, parts());
@@ -100,7 +100,8 @@ TransferProgress BoardCheck::progress(TransferTime now, int read_left, int read_
         return progress;
     const int quick_left = parts() - part_ - (reading ? 1 : 0);
     const TransferTime part_time = quick_time_ / quick_parts_;
-    const TransferTime spent = reading ? TransferTime::zero() : std::min(now - part_started_, part_time);
+    const TransferTime spent
+        = reading || !part_started_ ? TransferTime::zero() : std::min(now - *part_started_, part_time);
     const TransferTime left = quick_left * part_time - spent + read_left * nominal_byte;
     progress.time_left = std::chrono::ceil<std::chrono::seconds>(std::max(left, TransferTime::zero()));
     return progress;

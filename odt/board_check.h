@@ -88,7 +88,12 @@ public:
     // Every part decided: the check went to its end.
     bool complete() const { return part_ == parts(); }
 
-    void started(TransferTime now) { part_started_ = now; }
+    // The first tick of the check, at `now`: its time counts from here, a command having no clock.
+    void clock_at(TransferTime now)
+    {
+        if (!part_started_)
+            part_started_ = now;
+    }
     // "Сверка: микросхема 3 из 16 · 42 % · осталось 0:12" at `now`, with `read_left` bytes still
     // to come of the part's full read (0 when it is not being read).
     TransferProgress progress(TransferTime now, int read_left, int read_size) const;
@@ -99,7 +104,7 @@ private:
     std::array<PartFinding, device::chip_count> chips_{};
     PartFinding setpoints_;
     int part_ = 0;
-    TransferTime part_started_{};
+    std::optional<TransferTime> part_started_;
     // The parts decided without a full read, and the time they took: what the next one will take.
     int quick_parts_ = 0;
     TransferTime quick_time_{};

@@ -29,7 +29,6 @@ QString TransferEngine::start_board_check(const image::ImageContents &image)
     begin_transfer(0);
     in_check_ = true;
     check_ = BoardCheck(image, cell_tags_);
-    check_.started(last_tick_);
     on_board_.reset();
     for (const std::int32_t tag : check_.cells())
         store_.rom_image_check[device::tag_chip(tag)] = {};

@@ -19,6 +19,8 @@ TransferEngine::TransferEngine(serial::ByteLink &link, TransferView &view, devic
 int TransferEngine::tick(TransferTime now)
 {
     last_tick_ = now;
+    if (in_check_)
+        check_.clock_at(now);
     const int n = link_.read(receive_buffer_.data(), serial::read_chunk);
     if (drain_.active() && drain_step(n, now))
         return n;

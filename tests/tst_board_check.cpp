@@ -150,7 +150,8 @@ void tst_board_check::progress()
     using namespace std::chrono_literals;
     odt::BoardCheck check(image::ImageContents{}, device::mem_map_tags(12));
     QCOMPARE(check.parts(), 17);
-    check.started(odt::TransferTime(10s));
+    check.clock_at(odt::TransferTime(10s));
+    check.clock_at(odt::TransferTime(10400ms)); // only the first tick counts
     odt::TransferProgress now = check.progress(odt::TransferTime(10s), 0, 0);
     QCOMPARE(now.kind, odt::TransferProgress::Kind::check);
     QCOMPARE(odt::progress_text(now), QStringLiteral("Сверка: микросхема 1 из 16 · 0 %"));
