@@ -2,7 +2,8 @@
 // standard error; each chip and setpoint half that the engine finishes is said there, and
 // the reader keeps how many reads it took and how long, for the read report. Whether a chip
 // was verified the store says (device::DeviceStore::rom_check); the engine's own boxes are
-// not repeated, for the run's outcome is said once, at its end, in the reader's words.
+// not repeated, for the run's outcome is said once, at its end, in the reader's words. A check
+// against an image names each chip as the check decides it, or finds it differs.
 #pragma once
 
 #include "device/device_store.h"
@@ -52,6 +53,7 @@ public:
 
 private:
     bool chip_target() const;
+    void say_image_checks();
 
     ProgressLine &progress_;
     const device::DeviceStore &store_;
@@ -59,4 +61,5 @@ private:
     Clock::time_point began_{};
     std::array<ChipRecord, device::chip_count> chips_{};
     std::array<bool, 2> halves_done_{};
+    std::array<device::ImageMatch, device::chip_count> image_said_{};
 };

@@ -60,8 +60,9 @@ void catch_stop_signals()
     std::signal(SIGTERM, on_stop_signal);
 }
 
-ReadRun::ReadRun(const ReadCommand &command, ProgressLine &progress)
+ReadRun::ReadRun(const ReadCommand &command, ProgressLine &progress, const image::ImageContents *check_image)
     : command_(command)
+    , check_image_(check_image)
     , progress_(progress)
     , day_(QDate::currentDate())
     , cells_(command.cells_to_read())
@@ -72,7 +73,9 @@ ReadRun::ReadRun(const ReadCommand &command, ProgressLine &progress)
     , driver_(port_, engine_)
 {
     view_.follow(engine_);
-    if (command.all) {
+    if (check_image) {
+        commands_.push_back({Command::check});
+    } else if (command.all) {
         commands_.push_back({Command::read_all});
     } else {
         for (const std::int32_t tag : cells_)
@@ -127,7 +130,7 @@ int ReadRun::run()
     started_ = steady_now();
     start(commands_.front());
     QCoreApplication::exec();
-    return write_files(outcome());
+    return check_image_ ? outcome() : write_files(outcome());
 }
 
 bool ReadRun::open_port()
@@ -158,6 +161,9 @@ void ReadRun::start(const Command &command)
     case Command::setpoints_high:
         engine_.start_setpoint_read(device::SetpointHalf::high);
         break;
+    case Command::check:
+        engine_.start_board_check(*check_image_);
+        break;
     }
     driver_.wake();
 }
@@ -179,6 +185,8 @@ bool ReadRun::finished(const Command &command) const
         return view_.half_done(device::SetpointHalf::low);
     case Command::setpoints_high:
         return view_.half_done(device::SetpointHalf::high);
+    case Command::check:
+        return engine_.board_check().complete();
     }
     return false;
 }
@@ -249,6 +257,7 @@ CutShort ReadRun::cut_short() const
     switch (command.kind) {
     case Command::read_all:
     case Command::bank:
+    case Command::check:
         return {engine_.cell_tags()[static_cast<std::size_t>(engine_.slot())], {}};
     case Command::setpoints_low:
         return {0, device::SetpointHalf::low};
@@ -281,26 +290,34 @@ QString ReadRun::read_names() const
         + names.join(QStringLiteral(", "));
 }
 
-// Says how the read ended and returns the exit status it gives.
+// Says how the read or the check ended and returns the exit status it gives. What a check
+// that ended early found is no answer: nothing is said of it.
 int ReadRun::outcome()
 {
     progress_.clear();
+    const QString done = check_image_ ? QString() : read_names();
+    const auto warn_done = [&] {
+        if (!done.isEmpty())
+            progress_.warn(done);
+    };
     switch (ending_) {
     case Ending::silent:
         progress_.warn(QStringLiteral("Нет данных от МС1201."));
-        progress_.warn(read_names());
+        warn_done();
         return exit_silent;
     case Ending::lost:
         progress_.warn(with_reason(serial::lost_port_message(command_.port).line, port_.error_string()));
-        progress_.warn(read_names());
+        warn_done();
         return exit_port;
     case Ending::interrupted:
-        progress_.warn(QStringLiteral("Чтение прервано"));
-        progress_.warn(read_names());
+        progress_.warn(check_image_ ? QStringLiteral("Сверка прервана") : QStringLiteral("Чтение прервано"));
+        warn_done();
         return exit_signalled + last_signal;
     case Ending::read:
         break;
     }
+    if (check_image_)
+        return check_outcome();
     QStringList failed;
     int verified = 0;
     for (const std::int32_t tag : cells_) {
