@@ -104,8 +104,7 @@ void TransferEngine::begin_chip_read(int slot, const char16_t *program, ScriptSe
     const std::int32_t tag = cell_tags_[slot];
     slot_ = slot;
     captured_ = 0;
-    store_.rom_loaded[device::tag_chip(tag)] = 0;
-    store_.rom_check[device::tag_chip(tag)] = device::Check::unchecked;
+    store_.begin_chip_read(device::tag_chip(tag), attempt_ + 1);
     prepare_bank(tag, !checking_);
     start_typing(program, first, checking_ ? TypingPace::Mode::echo : TypingPace::Mode::per_tick);
     progress_.chip_started(cell_tags_, slot_, target_ == Target::run_chip ? later_start_keystrokes() : 0);
@@ -115,6 +114,7 @@ void TransferEngine::begin_chip_read(int slot, const char16_t *program, ScriptSe
 void TransferEngine::begin_setpoint_read()
 {
     const bool low = target_ == Target::setpoints_low;
+    store_.begin_setpoint_read(low ? device::SetpointHalf::low : device::SetpointHalf::high, attempt_ + 1);
     sender_.select_range(low ? device::setpoint_base : device::setpoint_middle,
         low ? device::setpoint_middle : device::setpoint_end);
     captured_ = 0;

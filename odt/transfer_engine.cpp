@@ -24,6 +24,7 @@ int TransferEngine::tick(TransferTime now)
     // The poll of a quiet terminal, 20 times a second for hours: nothing to do.
     if (n == 0 && idle())
         return 0;
+    store_.stamp_reads(now);
     if (n > 0)
         last_heard_ = now;
     if (receive() != Receive::terminal)

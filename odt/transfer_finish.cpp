@@ -17,6 +17,9 @@ QString setpoint_half_text(TransferEngine::Target target)
                 : device::SetpointHalf::high);
 }
 
+// What a part whose sum never agreed is told with.
+const QString sum_fault = QStringLiteral("контрольная сумма не сошлась");
+
 } // namespace
 
 void TransferEngine::finish_capture()
@@ -31,6 +34,7 @@ void TransferEngine::finish_chip()
 {
     const std::int32_t tag = cell_tags_[slot_];
     const int chip = device::tag_chip(tag);
+    QString fault;
     if (checking_) {
         if (sum_differs(store_.chip(chip)) && read_again())
             return;
@@ -39,9 +43,12 @@ void TransferEngine::finish_chip()
         store_.rom_board_sum[chip] = static_cast<std::uint16_t>(board_sum_[0] | board_sum_[1] << 8);
         ++run_read_;
         run_verified_ += verified ? 1 : 0;
-        if (!verified)
+        if (!verified) {
             failed_.append(bank_page_text(tag));
+            fault = sum_fault;
+        }
     }
+    store_.chip_reads[chip].end(last_heard_, fault);
     store_.rom_loaded[chip] = 1;
     store_.rom_checksum[chip] = device::bank_checksum(store_.chip(chip));
     view_.refresh_map();
@@ -53,15 +60,20 @@ void TransferEngine::finish_setpoints()
 {
     const auto half
         = target_ == Target::setpoints_low ? device::SetpointHalf::low : device::SetpointHalf::high;
+    QString fault;
     if (checking_) {
         if (sum_differs(capture_target()) && read_again())
             return;
         const bool verified = !sum_differs(capture_target());
         store_.setpoint_check[static_cast<std::size_t>(half)]
             = verified ? device::Check::verified : device::Check::failed;
-        if (!verified)
+        if (!verified) {
             failed_.append(setpoint_half_text(target_));
+            fault = sum_fault;
+        }
     }
+    store_.setpoint_reads[static_cast<std::size_t>(half)].end(last_heard_, fault);
+    store_.setpoint_loaded[static_cast<std::size_t>(half)] = 1;
     view_.refresh_setpoints();
 }
 

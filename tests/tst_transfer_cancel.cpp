@@ -89,6 +89,12 @@ void tst_transfer_cancel::cancel()
     QVERIFY(rig.view.boxes.isEmpty());
     QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{0});
     QCOMPARE(rig.store->rom_check[1], device::Check::unchecked);
+    // The part whose read began and did not end; the board's own sum reads nothing into the store.
+    const bool chip_read = operation == Operation::bank_read || operation == Operation::read_all;
+    QCOMPARE(
+        rig.store->chip_state(1), chip_read ? device::ReadState::cut_short : device::ReadState::not_read);
+    QCOMPARE(rig.store->setpoint_state(device::SetpointHalf::low),
+        operation == Operation::setpoints_low ? device::ReadState::cut_short : device::ReadState::not_read);
 
     // The rest of the dump comes, 48 bytes a tick, and then the line is quiet.
     QVERIFY(rig.run_until([&] { return !rig.engine.draining(); }) > 0);

@@ -140,6 +140,11 @@ void tst_transfer_engine::bank_read()
             .toHex(' '));
     QCOMPARE(rig.chip_image(1), bank_bytes(3, 0));
     QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{1});
+    // Read plain: as it came, once, in the 182 ticks of its typing and the capture's ticks after them.
+    QCOMPARE(rig.store->chip_state(1), device::ReadState::read);
+    QCOMPARE(rig.store->chip_reads[1].attempts, 1);
+    QCOMPARE(rig.store->chip_reads[1].seconds(),
+        std::optional<double>(std::chrono::duration<double>(rig.now - odt::poll_interval).count()));
     QCOMPARE(rig.view.map_redraws, 1);
     QVERIFY(!rig.view.wait_cursor);
     QCOMPARE(rig.view.panel1, QString("Банк 3 Страница 0"));

@@ -12,6 +12,7 @@
 
 using namespace odt_test;
 using device::Check;
+using device::ReadState;
 using odt::OdtScripts;
 
 namespace {
@@ -140,6 +141,13 @@ void tst_verified_transfer::differing_sum_reads_the_chip_again()
     QCOMPARE(rig.store->rom_board_sum[1], board_sum(3, 0));
     QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{1});
     QCOMPARE(rig.store->rom_checksum[1], device::bank_checksum(rig.store->chip(1)));
+    // What the read report will say of it: every read counted, the time from the first to the end.
+    QCOMPARE(rig.store->chip_state(1), check == Check::verified ? ReadState::verified : ReadState::failed);
+    QCOMPARE(rig.store->chip_reads[1].attempts, reads);
+    QCOMPARE(rig.store->chip_reads[1].fault,
+        check == Check::verified ? QString() : QStringLiteral("контрольная сумма не сошлась"));
+    const std::optional<double> seconds = rig.store->chip_reads[1].seconds();
+    QVERIFY(seconds && *seconds > 0 && *seconds <= std::chrono::duration<double>(rig.now).count());
     QCOMPARE(rig.view.map_redraws, 1);
     QVERIFY(!rig.view.wait_cursor);
     QByteArray expected = bank_bytes(3, 0);
@@ -256,6 +264,12 @@ void tst_verified_transfer::setpoint_halves_come_with_their_sum()
     const bool low = half == device::SetpointHalf::low;
     QCOMPARE(rig.store->setpoint_check[low ? 0 : 1], check);
     QCOMPARE(rig.store->setpoint_check[low ? 1 : 0], Check::unchecked);
+    QCOMPARE(
+        rig.store->setpoint_state(half), check == Check::verified ? ReadState::verified : ReadState::failed);
+    QCOMPARE(
+        rig.store->setpoint_reads[low ? 0 : 1].attempts, std::min(damaged_runs + 1, odt::verified_attempts));
+    QCOMPARE(rig.store->setpoint_state(low ? device::SetpointHalf::high : device::SetpointHalf::low),
+        ReadState::not_read);
     for (int k = 0; k < 16; ++k) {
         const bool read = low == (k < 8);
         int word = read ? board_memory(0173000 + 2 * k, 0) | board_memory(0173001 + 2 * k, 0) << 8 : 0xABAB;
