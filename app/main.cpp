@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/qt_translations.h"
+#include "tools/utf8_console.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -24,6 +25,7 @@ QIcon program_icon()
 
 int main(int argc, char *argv[])
 {
+    tools::use_utf8_console();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -31,11 +33,11 @@ int main(int argc, char *argv[])
     switch (verdict.action) {
     case app::CommandLineVerdict::show_help:
     case app::CommandLineVerdict::show_version:
-        std::fputs(verdict.text.toLocal8Bit().constData(), stdout);
+        std::fputs(verdict.text.toUtf8().constData(), stdout);
         return 0;
     case app::CommandLineVerdict::refuse:
         std::fprintf(stderr, "velestra: %s\nTry 'velestra --help' for more information.\n",
-            verdict.text.toLocal8Bit().constData());
+            verdict.text.toUtf8().constData());
         return 2;
     case app::CommandLineVerdict::run:
         break;

@@ -51,7 +51,7 @@ void MainWindow::open_selected_port()
     watch_.forget();
     enable_reads(false);
     show_port_reason({});
-    const QString name = port_chooser_->currentText();
+    const QString name = port_chooser_->currentData().toString();
     chosen_port_ = name;
     if (name.isEmpty()) {
         status_bar_->set_text(0, QStringLiteral("Нет доступного порта"));
@@ -114,7 +114,7 @@ void MainWindow::refresh_ports()
 {
     watch_.look();
     const QString back = reopen_lost_port();
-    show_port_names(back.isEmpty() ? port_chooser_->currentText() : back);
+    show_port_names(back.isEmpty() ? port_chooser_->currentData().toString() : back);
 }
 
 // Returns the name under which the lost port opened again, or an empty text.
@@ -191,20 +191,25 @@ void MainWindow::ask_network_port()
     dialog->open();
 }
 
-// Lists the ports present in the chooser with `chosen` selected, and "Сетевой порт…" last;
-// the chooser is touched only when something changed.
+// Lists the ports present in the chooser with `chosen` selected, and "Сетевой порт…" last: each
+// as the system describes it, with the port's name as its data; the chooser is touched only when
+// something changed.
 void MainWindow::show_port_names(const QString &chosen)
 {
     const QString wanted = chosen == network_port_entry ? chosen_port_ : chosen;
     const QStringList names
         = serial::chooser_names(fixed_ports_, watch_.present(), wanted) + QStringList{network_port_entry};
-    QStringList listed;
-    for (int i = 0; i < port_chooser_->count(); ++i)
-        listed.append(port_chooser_->itemText(i));
-    if (names != listed) {
+    QStringList texts;
+    for (const QString &name : names)
+        texts.append(serial::chooser_text(watch_.identify(name)));
+    bool same = port_chooser_->count() == names.size();
+    for (int i = 0; same && i < port_chooser_->count(); ++i)
+        same = port_chooser_->itemText(i) == texts[i] && port_chooser_->itemData(i).toString() == names[i];
+    if (!same) {
         port_chooser_->setUpdatesEnabled(false);
         port_chooser_->clear();
-        port_chooser_->addItems(names);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            port_chooser_->addItem(texts[i], names[i]);
         if (!sim_port_.isEmpty())
             port_chooser_->setItemData(0, QStringLiteral("Имитатор платы МС1201"), Qt::ToolTipRole);
         port_chooser_->setUpdatesEnabled(true);

@@ -9,9 +9,16 @@
 #include "serial/byte_link.h"
 #include "serial/tcp_line.h"
 
-#include <QSerialPort>
 #include <QString>
 #include <QStringList>
+
+// Qt Serial Port where it is to be had; on Windows the port is the program's own, on the
+// Win32 API.
+#ifdef Q_OS_WIN
+#include "serial/win32_port.h"
+#else
+#include <QSerialPort>
+#endif
 
 #include <functional>
 
@@ -30,10 +37,15 @@ bool port_name_less(const QString &a, const QString &b);
 // Why a port would not open, as far as the system tells.
 enum class OpenFailure { none, busy, no_device, no_permission, other };
 
+#ifdef Q_OS_WIN
+// `system_error` is what Windows said of a port that would not open (GetLastError()).
+OpenFailure classify_open_failure(unsigned long system_error);
+#else
 // Qt reports a port that another program holds and one the user may not open as
 // the same permission error; `access_errno` is what access(2) said of the device
 // for reading and writing (0: allowed), which tells them apart.
 OpenFailure classify_open_failure(QSerialPort::SerialPortError error, int access_errno);
+#endif
 
 // A serial device, or a network serial server when the name is "tcp://HOST:PORT"
 // (serial/tcp_line.h): the two are told apart at open() and behave alike after it.
@@ -46,7 +58,8 @@ public:
     // Exclusive open at `speed` 8N1, both buffers purged, RTS down then DTR up,
     // and the driver asked for low latency. False with error_string() when the
     // device could not be opened (the port is then closed) or refused its line
-    // settings (the port then stays open, to be closed by the next close()).
+    // settings (the port then stays open, to be closed by the next close(); on
+    // Windows it is closed at once).
     // A network serial server is connected to instead; the server sets the line.
     bool open(const QString &name, int speed);
     void close();
@@ -87,11 +100,21 @@ private:
     enum class Backend { serial, tcp };
 
     bool open_tcp(const QString &name);
-    void on_error(QSerialPort::SerialPortError error);
     void on_gone(const QString &reason);
 
+    // The serial device's part, one for each platform.
+    bool open_serial(const QString &name, int speed);
+    bool wait_for_serial_bytes(qint64 count, int msecs);
+    int read_serial(std::uint8_t *buffer, int max);
+    void write_serial_byte(std::uint8_t byte);
+
     Backend backend_ = Backend::serial;
+#ifdef Q_OS_WIN
+    Win32Port port_;
+#else
+    void on_error(QSerialPort::SerialPortError error);
     QSerialPort port_;
+#endif
     TcpLine tcp_;
     bool recorded_open_ = false;
     bool lost_ = false;

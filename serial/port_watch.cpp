@@ -3,7 +3,6 @@
 #include "serial/comport.h"
 
 #include <QFileInfo>
-#include <QSerialPortInfo>
 
 #include <algorithm>
 
@@ -13,21 +12,9 @@
 
 namespace serial {
 
-PortList system_ports()
+QString chooser_text(const PortInfo &port)
 {
-    PortList ports;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-#ifdef Q_OS_WIN
-        if (!is_com_port_name(info.portName()))
-            continue;
-#endif
-        ports.push_back({info.portName(), info.serialNumber()});
-    }
-#ifndef Q_OS_WIN
-    std::stable_sort(ports.begin(), ports.end(),
-        [](const PortInfo &a, const PortInfo &b) { return port_name_less(a.name, b.name); });
-#endif
-    return ports;
+    return port.description.isEmpty() ? port.name : port.description;
 }
 
 SystemPortLister::SystemPortLister(Listing listing, Stamp stamp)

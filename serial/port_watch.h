@@ -13,15 +13,20 @@
 namespace serial {
 
 struct PortInfo {
-    QString name; // as the chooser lists it and ComPort::open() takes it
+    QString name; // as ComPort::open() takes it
     QString serial_number; // the adapter's, as the system reports it; empty when it has none
+    // What the system calls the port, with its name: "USB-SERIAL CH340 (COM3)" on Windows;
+    // empty where the name says enough.
+    QString description{};
     friend bool operator==(const PortInfo &, const PortInfo &) = default;
 };
 using PortList = std::vector<PortInfo>;
 
-// The system's serial ports by names ComPort::open() accepts, in port_name_less
-// order on systems that name them freely.
+// The system's serial ports by names ComPort::open() accepts, in port_name_less order.
 PortList system_ports();
+
+// How the chooser shows `port`: its description, else its name.
+QString chooser_text(const PortInfo &port);
 
 // system_ports(), asked again only when the system's device folder has changed:
 // a listing costs milliseconds, a look at the folder's time a few microseconds.

@@ -92,6 +92,8 @@ private slots:
     void disasm();
     void writes_that_fail_change_nothing_data();
     void writes_that_fail_change_nothing();
+    void same_as_another_build_data();
+    void same_as_another_build();
 
 private:
     // A full image of configuration "13" made of store13_ as `change` leaves it.
@@ -581,6 +583,77 @@ void tst_image_tool::writes_that_fail_change_nothing()
         QCOMPARE(fresh.code, 1);
         QCOMPARE(contents_of(into.path()), before);
     }
+}
+
+// Another build of the tool (the Windows one under Wine: scripts/test-windows.sh names it in
+// VELESTRA_OTHER_IMAGE_TOOL, a command line) given the same files says the same, byte for byte,
+// exits the same and writes the same files. OUT in the arguments is a folder of each build's own,
+// named OUT again in what they say.
+void tst_image_tool::same_as_another_build_data()
+{
+    QTest::addColumn<QStringList>("args");
+    const QString thirteen = image13(QStringLiteral("other13.bin"), [](auto &) {});
+    const QString faded = image13(QStringLiteral("other-faded.bin"), [](auto &s) {
+        for (int offset : {0, 02000, 017776})
+            set_word(s, 5, offset, 0);
+    });
+    const QString damaged = dir_.filePath(QStringLiteral("other-damaged.bin"));
+    QByteArray bytes = read_all(image_);
+    bytes[100] = static_cast<char>(bytes[100] ^ 1);
+    write_bytes(damaged, bytes);
+
+    QTest::newRow("info") << QStringList{"info", image_};
+    QTest::newRow("info of configuration 13") << QStringList{"info", thirteen};
+    QTest::newRow("extract") << QStringList{"extract", image_, "OUT/chips"};
+    QTest::newRow("export S-records") << QStringList{"export", image_, "--srec", "OUT/rom.srec"};
+    QTest::newRow("export Intel HEX") << QStringList{"export", thirteen, "--ihex", "OUT/rom.hex"};
+    QTest::newRow("export to standard output") << QStringList{"export", image_, "--srec", "-"};
+    QTest::newRow("a damaged image") << QStringList{"info", damaged};
+    QTest::newRow("extract of a damaged image") << QStringList{"extract", damaged, "OUT/never"};
+    QTest::newRow("diff") << QStringList{"diff", thirteen, faded};
+    QTest::newRow("disasm") << QStringList{"disasm", thirteen, "--chip", "2", "--count", "40"};
+    QTest::newRow("help") << QStringList{"--help"};
+    QTest::newRow("a wrong option") << QStringList{"info", image_, "--fast"};
+}
+
+void tst_image_tool::same_as_another_build()
+{
+    QFETCH(QStringList, args);
+    const QStringList other = QProcess::splitCommand(qEnvironmentVariable("VELESTRA_OTHER_IMAGE_TOOL"));
+    if (other.isEmpty())
+        QSKIP("VELESTRA_OTHER_IMAGE_TOOL names no other build of the tool");
+
+    // What a build said and the files it wrote under OUT, by their paths below it.
+    struct Said {
+        Run run;
+        Contents files;
+    };
+    const auto said = [&](const QString &program, const QStringList &first) {
+        QTemporaryDir out;
+        QStringList line = first;
+        for (const QString &arg : args)
+            line.append(QString(arg).replace(QStringLiteral("OUT"), out.path()));
+        Said result{run_program(program, line, {}, 60000), {}};
+        result.run.out.replace(out.path(), QStringLiteral("OUT"));
+        result.run.err.replace(out.path(), QStringLiteral("OUT"));
+        const std::function<void(const QString &)> walk = [&](const QString &below) {
+            for (const auto &[name, content] : contents_of(QDir(out.path()).filePath(below))) {
+                result.files[below + name] = content;
+                if (content == "/")
+                    walk(below + name + u'/');
+            }
+        };
+        walk({});
+        return result;
+    };
+    const Said here = said(QStringLiteral(VELESTRA_BUILD_DIR "/velestra-image"), {});
+    const Said there = said(other.first(), other.mid(1));
+    QCOMPARE(there.run.code, here.run.code);
+    QCOMPARE(there.run.out, here.run.out);
+    QCOMPARE(there.run.err, here.run.err);
+    QCOMPARE(there.files.size(), here.files.size());
+    for (const auto &[name, content] : here.files)
+        QVERIFY2(there.files.count(name) && there.files.at(name) == content, qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(tst_image_tool)

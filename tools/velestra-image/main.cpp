@@ -11,6 +11,7 @@
 #include "image/disassembler.h"
 #include "image/file_save.h"
 #include "image/image_diff.h"
+#include "tools/utf8_console.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -263,6 +264,7 @@ int disasm(const ImageCommand &command, Streams &io)
 
 int main(int argc, char *argv[])
 {
+    tools::use_utf8_console();
     QCoreApplication app(argc, argv);
     Streams io;
     QString error;
