@@ -29,6 +29,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -384,6 +385,7 @@ void MainWindow::connect_operations()
 // the port then, and what it said of the last transfer is old.
 void MainWindow::operation_started()
 {
+    store_.read_port = open_port_.name;
     status_bar_->set_message(QString());
     poll_driver_->wake();
 }
@@ -432,7 +434,15 @@ void MainWindow::set_verified_reads(bool on)
 bool MainWindow::save_full_image()
 {
     QString saved_as;
-    if (save_full_image_as(this, store_, *save_prompts_, &saved_as) != SaveOutcome::saved)
+    // The store's times are those of the ticks: the report reads the same clock.
+    const auto report_context = [this] {
+        image::ReportContext context;
+        context.wall_now = QDateTime::currentDateTime();
+        context.clock_now = poll_driver_->now();
+        context.verified_setting = engine_->verified();
+        return context;
+    };
+    if (save_full_image_as(this, store_, *save_prompts_, &saved_as, report_context) != SaveOutcome::saved)
         return false;
     show_saved(*status_bar_, QStringLiteral("Полный образ сохранён: %1"), saved_as);
     return true;
@@ -485,8 +495,9 @@ void MainWindow::report_log_failure()
 
 void MainWindow::select_configuration(int index)
 {
-    // The store forgets its chips with the configuration; the chooser keeps the old one if asked to.
-    if (!settle_unsaved_chips()) {
+    // The store forgets its chips with the configuration, and keeps the setpoint block; the
+    // chooser keeps the old one if asked to.
+    if (!settle_unsaved_reads(false)) {
         mem_map_view_->show_configuration(store_.configuration());
         return;
     }
@@ -527,7 +538,7 @@ QString MainWindow::start_sim_board()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!settle_unsaved_chips()) {
+    if (!settle_unsaved_reads(true)) {
         event->ignore();
         return;
     }
@@ -535,13 +546,15 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-// Whether the chips read since the last save may go: saved now, or let go by the
-// operator. Ticks go on while the question is open.
-bool MainWindow::settle_unsaved_chips()
+// Whether the chips read since the last save, and with `setpoints` the setpoint block, may go:
+// saved now, or let go by the operator. Ticks go on while the question is open.
+bool MainWindow::settle_unsaved_reads(bool setpoints)
 {
-    if (!store_.holds_unsaved_chips())
+    const bool chips = store_.holds_unsaved_chips();
+    const bool block = setpoints && store_.holds_unsaved_setpoints();
+    if (!chips && !block)
         return true;
-    switch (save_prompts_->ask_unsaved(this)) {
+    switch (save_prompts_->ask_unsaved(this, unsaved_question(chips, block, false))) {
     case UnsavedAnswer::save:
         return save_full_image();
     case UnsavedAnswer::discard:

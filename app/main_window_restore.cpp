@@ -62,6 +62,7 @@ void MainWindow::start_restore(const odt::SetpointWords &words, const QString &i
         return;
     }
     restoring_fields_ = image_path.isEmpty();
+    store_.read_port = open_port_.name;
     poll_driver_->wake();
 }
 

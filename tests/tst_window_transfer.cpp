@@ -14,6 +14,8 @@
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
+#include "image/file_save.h"
+#include "image/image_record.h"
 #include "odt/transfer_engine.h"
 #include "serial/comport.h"
 #include "serial/port_watch.h"
@@ -27,6 +29,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -185,6 +188,8 @@ private slots:
     void silent_board_times_out_with_a_box();
     void selecting_a_configuration_ends_a_capture();
     void saves_what_was_read();
+    void a_report_that_cannot_be_written_is_named();
+    void setpoints_read_alone_are_not_dropped_unasked();
     void unsaved_chips_are_not_dropped_unasked_data();
     void unsaved_chips_are_not_dropped_unasked();
     void a_port_lost_under_a_read_data();
@@ -334,6 +339,34 @@ void tst_window_transfer::saves_what_was_read()
     choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::save_bank_action);
     QCOMPARE(prompts.asked, 2);
     QCOMPARE(prompts.failures, QStringList());
+    // Each asked about first: the image for what was not read, the bank for its plain read.
+    QCOMPARE(prompts.gaps,
+        (QStringList{QStringLiteral("Не считаны: микросхемы 1, 3–6, блок уставок.\n"
+                                    "Считана без проверки: микросхема 2."),
+            QStringLiteral("Считана без проверки: микросхема 2.")}));
+    // Beside the image its read report: the port, and chip 1 read once, plain, in 182 ticks of
+    // typing and its capture's, on the test's clock.
+    const QStringList report
+        = QString::fromUtf8(read_all(dir.filePath(QStringLiteral("image.bin.txt")))).split(u'\n');
+    QCOMPARE(report.mid(0, 3),
+        (QStringList{QStringLiteral("Velestra: отчёт о чтении"), QStringLiteral("Образ: image.bin"),
+            QStringLiteral("CRC образа: ")
+                + QStringLiteral("%1").arg(
+                    image::crc16_umts(image::byte_span(read_all(dir.filePath(QStringLiteral("image.bin"))))),
+                    6, 8, QLatin1Char('0'))}));
+    QVERIFY2(QDateTime::fromString(report[3].mid(6), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid(),
+        qPrintable(report[3]));
+    QCOMPARE(report.mid(4, 6),
+        (QStringList{QStringLiteral("Порт: ") + rig.line.slave_path(), QStringLiteral("Конфигурация: 1"),
+            QStringLiteral("Режим: без проверки"), QString(),
+            QStringLiteral("Микросхема  Банк  Стр.  CRC платы  Попыток  Секунд  Состояние"),
+            QStringLiteral("         0     2     0          -        0       -  не считана")}));
+    QCOMPARE(report[10],
+        QStringLiteral("         1     3     0          -        1     9.5  считана без проверки"));
+    QCOMPARE(report.mid(16),
+        (QStringList{QStringLiteral("Блок уставок 173000-173016: не считан"),
+            QStringLiteral("Блок уставок 173020-173036: не считан"),
+            QStringLiteral("Итого: считано микросхем 1 из 6, проверено 0"), QString()}));
     // Each proposed with the configuration and the day.
     const QString day = QDate::currentDate().toString(Qt::ISODate);
     QCOMPARE(prompts.proposals[0].file_name, QStringLiteral("konfig1_%1.bin").arg(day));
@@ -362,6 +395,57 @@ void tst_window_transfer::saves_what_was_read()
     rig.map().save_bank_action()->trigger();
     QCOMPARE(prompts.asked, 2);
     QCOMPARE(prompts.unsaved_questions, 0);
+}
+
+// A folder where the report would go: the image is saved all the same, the report named.
+void tst_window_transfer::a_report_that_cannot_be_written_is_named()
+{
+    QTemporaryDir dir;
+    BoardRig rig;
+    AnsweredPrompts prompts;
+    rig.window->set_save_prompts(prompts);
+    prompts.file_name = dir.filePath(QStringLiteral("image.bin"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("image.bin.txt")));
+    window_fixtures::save_image_button(*rig.window)->click();
+    QCOMPARE(prompts.failures, QStringList());
+    QCOMPARE(read_all(prompts.file_name).size(), 24275);
+    QCOMPARE(prompts.reports_not_written.size(), 1);
+    QCOMPARE(prompts.reports_not_written.first().file_name,
+        QDir::toNativeSeparators(dir.filePath(QStringLiteral("image.bin.txt"))));
+    QCOMPARE(window_fixtures::status_bar(*rig.window)->message_line()->text(),
+        QStringLiteral("Полный образ сохранён: image.bin"));
+}
+
+// Only the low half read: closing asks, and another configuration does not, since the block
+// stays in the store whatever the configuration.
+void tst_window_transfer::setpoints_read_alone_are_not_dropped_unasked()
+{
+    QTemporaryDir dir;
+    BoardRig rig;
+    AnsweredPrompts prompts;
+    rig.window->set_save_prompts(prompts);
+    rig.window->show();
+    window_fixtures::tool_tabs(*rig.window)->setCurrentIndex(1);
+    window_fixtures::setpoint_view(*rig.window)->read_button(device::SetpointHalf::low)->click();
+    QVERIFY(rig.run_until([&] { return rig.idle() && !QGuiApplication::overrideCursor(); }));
+    QCOMPARE(rig.store().setpoint_state(device::SetpointHalf::low), device::ReadState::read);
+
+    choose_configuration(rig.map(), 2);
+    QCOMPARE(prompts.unsaved_questions, 0);
+    QCOMPARE(rig.store().configuration(), 2);
+
+    QVERIFY(!rig.window->close());
+    QCOMPARE(prompts.unsaved_texts,
+        QStringList{QStringLiteral("Считанный блок уставок не сохранён в файл. Сохранить полный образ?")});
+    QVERIFY(rig.window->isVisible());
+    prompts.unsaved_answer = app::UnsavedAnswer::save;
+    prompts.file_name = dir.filePath(QStringLiteral("setpoints.bin"));
+    QVERIFY(rig.window->close());
+    QCOMPARE(prompts.unsaved_questions, 2);
+    const QString report = QString::fromUtf8(read_all(prompts.file_name + QStringLiteral(".txt")));
+    QVERIFY2(report.contains(QStringLiteral("\nБлок уставок 173000-173016: считан без проверки\n"
+                                            "Блок уставок 173020-173036: не считан\n")),
+        qPrintable(report));
 }
 
 void tst_window_transfer::unsaved_chips_are_not_dropped_unasked_data()
