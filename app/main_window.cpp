@@ -17,6 +17,7 @@
 #include "device/device_store.h"
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
+#include "device/suspect_chips.h"
 #include "odt/setpoint_restore.h"
 #include "odt/transfer_engine.h"
 #include "serial/comport.h"
@@ -121,7 +122,8 @@ MainWindow::MainWindow(const QStringList &arguments, serial::PortWatch::Lister l
     transfer_view_ = std::make_unique<WindowTransferView>(
         TransferWidgets{*this, screen_, *terminal_view_, session_log_, *status_bar_, *mem_map_view_,
             *setpoint_view_, *cancel_button_},
-        [this] { return holds_field_edits(); });
+        [this] { return holds_field_edits(); },
+        [this](const odt::TransferProgress &last) { tell_suspect_chips(last); });
     engine_ = std::make_unique<odt::TransferEngine>(line_, *transfer_view_, store_);
     poll_driver_ = new PollDriver(port_, *engine_, this);
     poll_driver_->setObjectName(QStringLiteral("poll_driver"));
@@ -412,6 +414,26 @@ void MainWindow::read_all()
     }
     engine_->start_read_all(only_unverified);
     operation_started();
+}
+
+// After a read-all, and after a bank read that found its chip the same as another of the
+// configuration or all 0x00 or 0xFF: said in a box that waits for its OK while the ticks go on.
+// It informs, and stops nothing: a configuration may hold such chips.
+void MainWindow::tell_suspect_chips(const odt::TransferProgress &last)
+{
+    if (last.kind != odt::TransferProgress::Kind::run && last.kind != odt::TransferProgress::Kind::bank)
+        return;
+    const device::SuspectChips suspects = device::suspect_chips(store_, engine_->cell_tags());
+    if (suspects.message.isEmpty())
+        return;
+    if (last.kind == odt::TransferProgress::Kind::bank
+        && suspects.finding(device::tag_chip(last.tag)).isEmpty())
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Проверьте конфигурацию памяти"),
+        suspects.message + u'.', QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("suspect_chips_box"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 // What the board still sends of a running dump program is dropped by the engine.

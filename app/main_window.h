@@ -32,6 +32,7 @@
 #include "app/save_actions.h"
 #include "device/device_store.h"
 #include "odt/restore_journal.h"
+#include "odt/transfer_progress.h"
 #include "serial/comport.h"
 #include "serial/logged_link.h"
 #include "serial/port_watch.h"
@@ -167,6 +168,7 @@ private:
     QString reopen_lost_port();
     void offer_resume();
     void operation_started();
+    void tell_suspect_chips(const odt::TransferProgress &last);
     void show_port_names(const QString &chosen);
     void choose_port(int index);
     void ask_network_port();
