@@ -442,6 +442,8 @@ void MainWindow::cancel_transfer()
     if (engine_->idle())
         return;
     engine_->cancel();
+    // The stopped bank is no longer being read.
+    status_bar_->set_text(1, QString());
     status_bar_->set_message(QStringLiteral("Чтение прервано"));
     poll_driver_->wake();
 }
@@ -517,15 +519,20 @@ void MainWindow::report_log_failure()
 
 void MainWindow::select_configuration(int index)
 {
-    // The store forgets its chips with the configuration, and keeps the setpoint block; the
-    // chooser keeps the old one if asked to.
-    if (!settle_unsaved_reads(false)) {
+    // The store forgets its chips with the configuration, and keeps the setpoint block; a read
+    // under way stops. The chooser keeps the old one if asked to.
+    const bool reading = !engine_->idle() && !restore_->busy();
+    if (!settle_unsaved_reads(false, reading)) {
         mem_map_view_->show_configuration(store_.configuration());
         return;
     }
     // The running read's chip may no longer be on the map: the engine ends the read first.
     engine_->select_configuration(index);
     mem_map_view_->show_configuration(index);
+    // Panel 1's bank, or a run's count, was of chips the store has forgotten.
+    status_bar_->set_text(1, QString());
+    if (reading)
+        status_bar_->set_message(QStringLiteral("Чтение прервано"));
     terminal_view_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -560,7 +567,7 @@ QString MainWindow::start_sim_board()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!settle_unsaved_reads(true)) {
+    if (!settle_unsaved_reads(true, false)) {
         event->ignore();
         return;
     }
@@ -569,14 +576,15 @@ void MainWindow::closeEvent(QCloseEvent *event)
 }
 
 // Whether the chips read since the last save, and with `setpoints` the setpoint block, may go:
-// saved now, or let go by the operator. Ticks go on while the question is open.
-bool MainWindow::settle_unsaved_reads(bool setpoints)
+// saved now, or let go by the operator; with `read_stops`, the question says that the read under
+// way stops, and is asked even with nothing unsaved. Ticks go on while the question is open.
+bool MainWindow::settle_unsaved_reads(bool setpoints, bool read_stops)
 {
     const bool chips = store_.holds_unsaved_chips();
     const bool block = setpoints && store_.holds_unsaved_setpoints();
     if (!chips && !block)
-        return true;
-    switch (save_prompts_->ask_unsaved(this, unsaved_question(chips, block, false))) {
+        return !read_stops || save_prompts_->confirm_stop_read(this);
+    switch (save_prompts_->ask_unsaved(this, unsaved_question(chips, block, read_stops))) {
     case UnsavedAnswer::save:
         return save_full_image();
     case UnsavedAnswer::discard:

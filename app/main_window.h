@@ -160,7 +160,7 @@ private:
     void start_up();
     void shut_down();
     void send_key(QKeyEvent *event);
-    bool settle_unsaved_reads(bool setpoints);
+    bool settle_unsaved_reads(bool setpoints, bool read_stops);
     void start_port(const QString &name, const QString &state);
     void show_port_reason(const PortMessage &message);
     void enable_reads(bool enabled);

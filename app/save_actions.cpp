@@ -159,6 +159,18 @@ QString unsaved_question(bool chips, bool setpoints, bool read_stops)
     return text + QStringLiteral(" Сохранить полный образ?");
 }
 
+std::unique_ptr<QMessageBox> make_stop_read_question(QWidget *parent)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, QStringLiteral("Предупреждение"),
+        QStringLiteral("Идёт чтение: оно будет прервано. Выбрать другую конфигурацию?"),
+        QMessageBox::NoButton, parent);
+    box->addButton(QStringLiteral("Прервать чтение"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    return box;
+}
+
 std::unique_ptr<QMessageBox> make_unsaved_question(QWidget *parent, const QString &question)
 {
     auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Предупреждение"), question,
@@ -207,6 +219,13 @@ bool DialogPrompts::confirm_gaps(QWidget *parent, const QString &gaps)
 void DialogPrompts::report_not_written(QWidget *parent, const image::FileStatus &status)
 {
     make_report_failure(parent, status)->exec();
+}
+
+bool DialogPrompts::confirm_stop_read(QWidget *parent)
+{
+    const auto box = make_stop_read_question(parent);
+    box->exec();
+    return box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
 }
 
 UnsavedAnswer DialogPrompts::ask_unsaved(QWidget *parent, const QString &question)

@@ -10,8 +10,9 @@
 // failed, read plain: device/read_gaps.h) names them and asks whether to save as it is. Beside
 // every full image written goes its read report (image/read_report.h); a report that cannot be
 // written is told, and the image stays saved. Before chips or a setpoint block read since the
-// last save would be lost, the window asks whether to save them. The questions go through
-// SavePrompts, so that a test can answer them without a person.
+// last save would be lost, the window asks whether to save them, and before another
+// configuration stops a read, it says so. The questions go through SavePrompts, so that a test
+// can answer them without a person.
 #pragma once
 
 #include "device/device_store.h"
@@ -50,6 +51,8 @@ public:
     // What was read since the last save would be lost (the window closes, another configuration):
     // `question` says what (unsaved_question).
     virtual UnsavedAnswer ask_unsaved(QWidget *parent, const QString &question) = 0;
+    // Another configuration is chosen while a read runs, with nothing unsaved: true to stop it.
+    virtual bool confirm_stop_read(QWidget *parent) = 0;
 };
 
 // The real dialogs. The save dialog opens where the last save left it: the window keeps one set
@@ -62,6 +65,7 @@ public:
     bool confirm_gaps(QWidget *parent, const QString &gaps) override;
     void report_not_written(QWidget *parent, const image::FileStatus &status) override;
     UnsavedAnswer ask_unsaved(QWidget *parent, const QString &question) override;
+    bool confirm_stop_read(QWidget *parent) override;
 
 private:
     QString last_file_;
@@ -102,6 +106,9 @@ std::unique_ptr<QMessageBox> make_report_failure(QWidget *parent, const image::F
 // What the question before losing unsaved reads says: the chips, the setpoint block, or both, and
 // that a read under way stops.
 QString unsaved_question(bool chips, bool setpoints, bool read_stops);
+// Caption "Предупреждение"; "Идёт чтение: оно будет прервано. Выбрать другую конфигурацию?";
+// "Прервать чтение" and "Отмена", the default and Escape.
+std::unique_ptr<QMessageBox> make_stop_read_question(QWidget *parent);
 // Caption "Предупреждение"; `question`; "Сохранить" (the default), "Не сохранять" and "Отмена" (Escape).
 std::unique_ptr<QMessageBox> make_unsaved_question(QWidget *parent, const QString &question);
 

@@ -67,6 +67,7 @@ struct ScriptedPrompts : app::SavePrompts {
         reports_not_written << status;
     }
     app::UnsavedAnswer ask_unsaved(QWidget *, const QString &) override { return app::UnsavedAnswer::cancel; }
+    bool confirm_stop_read(QWidget *) override { return false; }
 
     bool save_with_gaps = true;
     QStringList gaps_asked;
@@ -425,6 +426,12 @@ void tst_image_save::dialogs_are_set_up_as_the_window_shows_them()
         if (button != gaps->defaultButton())
             QCOMPARE(button->text(), QStringLiteral("Сохранить как есть"));
     }
+
+    const auto stop = app::make_stop_read_question(nullptr);
+    QCOMPARE(stop->text(), QStringLiteral("Идёт чтение: оно будет прервано. Выбрать другую конфигурацию?"));
+    QCOMPARE(stop->defaultButton()->text(), QStringLiteral("Отмена"));
+    QCOMPARE(stop->escapeButton(), stop->defaultButton());
+    QCOMPARE(stop->buttons().size(), 2);
 
     const image::FileStatus status{image::FileStatus::cannot_create,
         QStringLiteral("/media/usb/image.bin.txt"), system_reason(EISDIR), EISDIR};

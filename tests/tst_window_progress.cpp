@@ -166,6 +166,8 @@ void tst_window_progress::cancel_in_the_middle_of_a_chip()
     QVERIFY(rig.engine().idle());
     QVERIFY(rig.engine().draining());
     QCOMPARE(bar.message_line()->text(), QStringLiteral("Чтение прервано"));
+    // The stopped bank is not shown as being read.
+    QCOMPARE(rig.panel(1), QString());
     QVERIFY(shown(bar.message_line()) && !shown(bar.progress_line()));
     QVERIFY(!window_fixtures::cancel_button(*rig.window)->isEnabled());
     QCOMPARE(rig.panel(2), QString());

@@ -187,6 +187,7 @@ private slots:
     void reads_the_board_through_the_port();
     void silent_board_times_out_with_a_box();
     void selecting_a_configuration_ends_a_capture();
+    void another_configuration_under_a_run_says_it_stops();
     void saves_what_was_read();
     void a_report_that_cannot_be_written_is_named();
     void setpoints_read_alone_are_not_dropped_unasked();
@@ -298,18 +299,35 @@ void tst_window_transfer::silent_board_times_out_with_a_box()
 void tst_window_transfer::selecting_a_configuration_ends_a_capture()
 {
     BoardRig rig;
+    AnsweredPrompts prompts;
+    rig.window->set_save_prompts(prompts);
     const Chip bank3 = config_1_chips[1];
     choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::read_bank_action);
     QVERIFY(rig.run_until([&] { return rig.engine().captured() >= 2048; }));
     QCOMPARE(rig.engine().receive(), odt::TransferEngine::Receive::capturing);
     QVERIFY(wait_cursor_on());
 
+    // Asked first, since the read would stop; "Отмена" keeps the read and the configuration.
+    prompts.stop_read = false;
+    choose_configuration(rig.map(), 4);
+    QCOMPARE(prompts.stop_read_questions, 1);
+    QCOMPARE(rig.map().selected_configuration(), 0);
+    QCOMPARE(rig.engine().receive(), odt::TransferEngine::Receive::capturing);
+    QVERIFY(rig.run_until([&] { return rig.engine().captured() >= 3072; }));
+
     // The same configuration again: the redrawn map puts chip 1 back in the same slot, where
     // the read would otherwise go on filling it.
+    prompts.stop_read = true;
     choose_configuration(rig.map(), 0);
+    QCOMPARE(prompts.stop_read_questions, 2);
     QVERIFY(rig.idle());
     QVERIFY(!QGuiApplication::overrideCursor());
+    // Nothing of the stopped read stays on the status bar.
+    QCOMPARE(window_fixtures::status_bar(*rig.window)->text(1), QString());
     QCOMPARE(window_fixtures::status_bar(*rig.window)->text(2), QString());
+    QCOMPARE(
+        window_fixtures::status_bar(*rig.window)->message_line()->text(), QStringLiteral("Чтение прервано"));
+    QVERIFY(window_fixtures::status_bar(*rig.window)->progress_line()->isHidden());
 
     // The rest of the dump comes anyway: it is dropped, neither shown nor stored.
     QVERIFY(rig.run_until([&] { return rig.board.out.empty(); }));
@@ -320,6 +338,25 @@ void tst_window_transfer::selecting_a_configuration_ends_a_capture()
     QVERIFY(std::all_of(loaded.begin(), loaded.end(), [](auto f) { return f == 0; }));
     verify_rom_cell(rig, bank3, 0xFFFF, false);
     QVERIFY(rig.idle());
+}
+
+// A run with its first chip read: the one question names the unsaved chip and the read that stops.
+void tst_window_transfer::another_configuration_under_a_run_says_it_stops()
+{
+    BoardRig rig;
+    AnsweredPrompts prompts;
+    rig.window->set_save_prompts(prompts);
+    rig.map().read_all_button()->click();
+    QVERIFY(rig.run_until([&] { return rig.store().rom_loaded[0] && rig.engine().captured() >= 1000; }));
+    prompts.unsaved_answer = app::UnsavedAnswer::discard;
+    choose_configuration(rig.map(), 12);
+    QCOMPARE(prompts.unsaved_texts,
+        QStringList{QStringLiteral("Считанные микросхемы не сохранены в файл. Идёт чтение: оно будет "
+                                   "прервано. Сохранить полный образ?")});
+    QCOMPARE(prompts.stop_read_questions, 0);
+    QVERIFY(rig.idle());
+    QCOMPARE(rig.store().configuration(), 12);
+    QCOMPARE(window_fixtures::status_bar(*rig.window)->text(1), QString());
 }
 
 void tst_window_transfer::saves_what_was_read()

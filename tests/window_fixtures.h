@@ -180,6 +180,13 @@ struct AnsweredPrompts : app::SavePrompts {
     {
         reports_not_written.append(status);
     }
+    bool stop_read = true;
+    int stop_read_questions = 0;
+    bool confirm_stop_read(QWidget *) override
+    {
+        ++stop_read_questions;
+        return stop_read;
+    }
     app::UnsavedAnswer ask_unsaved(QWidget *, const QString &question) override
     {
         ++unsaved_questions;
