@@ -4,7 +4,6 @@
 #include "app/floppy_icon.h"
 #include "app/help_button.h"
 #include "app/key_routing.h"
-#include "app/poll_driver.h"
 #include "app/port_lamp.h"
 #include "app/russian_file_dialog.h"
 #include "app/session_log_menu.h"
@@ -18,6 +17,7 @@
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
 #include "device/suspect_chips.h"
+#include "odt/poll_driver.h"
 #include "odt/setpoint_restore.h"
 #include "odt/transfer_engine.h"
 #include "serial/comport.h"
@@ -125,7 +125,7 @@ MainWindow::MainWindow(const QStringList &arguments, serial::PortWatch::Lister l
         [this] { return holds_field_edits(); },
         [this](const odt::TransferProgress &last) { tell_suspect_chips(last); });
     engine_ = std::make_unique<odt::TransferEngine>(line_, *transfer_view_, store_);
-    poll_driver_ = new PollDriver(port_, *engine_, this);
+    poll_driver_ = new odt::PollDriver(port_, *engine_, this);
     poll_driver_->setObjectName(QStringLiteral("poll_driver"));
     restore_view_ = std::make_unique<WindowRestoreView>(*this, *status_bar_, *poll_driver_);
     restore_ = std::make_unique<odt::SetpointRestore>(*engine_, store_, *restore_view_);
@@ -277,7 +277,7 @@ void MainWindow::build_terminal_area()
     port_lamp_->setObjectName(QStringLiteral("port_lamp"));
     port_lamp_->setGeometry(250, 295, 31, 39);
     port_lamp_->set_describer([this] {
-        return lamp_text(status_bar_->text(0), port_.is_open() ? open_port_.name : QString(),
+        return serial::lamp_text(status_bar_->text(0), port_.is_open() ? open_port_.name : QString(),
             status_bar_->panel(0)->toolTip());
     });
 

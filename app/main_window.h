@@ -27,7 +27,6 @@
 
 #include "app/command_line.h"
 #include "app/port_chooser.h"
-#include "app/port_messages.h"
 #include "app/restore_prompts.h"
 #include "app/save_actions.h"
 #include "device/device_store.h"
@@ -35,6 +34,7 @@
 #include "odt/transfer_progress.h"
 #include "serial/comport.h"
 #include "serial/logged_link.h"
+#include "serial/port_messages.h"
 #include "serial/port_watch.h"
 #include "terminal/screen.h"
 #include "terminal/session_log.h"
@@ -60,6 +60,7 @@ class SetpointView;
 } // namespace device
 
 namespace odt {
+class PollDriver;
 class SetpointRestore;
 class TransferEngine;
 } // namespace odt
@@ -70,7 +71,6 @@ class SimHost;
 
 namespace app {
 
-class PollDriver;
 class PortLamp;
 class StatusBar;
 class TerminalView;
@@ -162,7 +162,7 @@ private:
     void send_key(QKeyEvent *event);
     bool settle_unsaved_reads(bool setpoints, bool read_stops);
     void start_port(const QString &name, const QString &state);
-    void show_port_reason(const PortMessage &message);
+    void show_port_reason(const serial::PortMessage &message);
     void enable_reads(bool enabled);
     void take_lost_port();
     QString reopen_lost_port();
@@ -208,7 +208,7 @@ private:
     std::unique_ptr<WindowRestoreView> restore_view_;
     std::unique_ptr<odt::SetpointRestore> restore_;
     bool restoring_fields_ = false;
-    PollDriver *poll_driver_ = nullptr;
+    odt::PollDriver *poll_driver_ = nullptr;
     // The simulated board of "--sim", stopped when the window closes.
     std::unique_ptr<sim::SimHost> sim_host_;
     bool centred_ = false;

@@ -3,15 +3,15 @@
 #include "app/main_window.h"
 
 #include "app/network_port_dialog.h"
-#include "app/poll_driver.h"
 #include "app/port_lamp.h"
-#include "app/port_messages.h"
 #include "app/status_bar.h"
 #include "app/terminal_view.h"
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
+#include "odt/poll_driver.h"
 #include "odt/setpoint_restore.h"
 #include "odt/transfer_engine.h"
+#include "serial/port_messages.h"
 
 #include <QComboBox>
 #include <QMessageBox>
@@ -60,7 +60,7 @@ void MainWindow::open_selected_port()
     if (!port_.open(name, port_speed)) {
         status_bar_->set_text(0, QStringLiteral("Ошибка открытия порта"));
         // So the operator can tell a port in use from one he may not open.
-        show_port_reason(open_failure_message(port_.open_failure(), name, port_.error_string()));
+        show_port_reason(serial::open_failure_message(port_.open_failure(), name, port_.error_string()));
         return;
     }
     start_port(name, QStringLiteral("Порт открыт"));
@@ -80,7 +80,7 @@ void MainWindow::start_port(const QString &name, const QString &state)
 
 // What the operator should know of the port beyond panel 0: in the panel's tooltip
 // and in the status bar's message line. An empty message clears both.
-void MainWindow::show_port_reason(const PortMessage &message)
+void MainWindow::show_port_reason(const serial::PortMessage &message)
 {
     status_bar_->panel(0)->setToolTip(message.detail);
     status_bar_->set_message(message.line, message.detail);
@@ -104,7 +104,7 @@ void MainWindow::take_lost_port()
     enable_reads(false);
     port_lamp_->set_fill(lamp_off);
     status_bar_->set_text(0, QStringLiteral("Порт потерян"));
-    show_port_reason(lost_port_message(open_port_.name));
+    show_port_reason(serial::lost_port_message(open_port_.name));
     // Last: the time-out's box waits for the operator while the watch goes on looking.
     engine_->line_lost();
     restore_->tick();

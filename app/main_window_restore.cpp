@@ -4,13 +4,13 @@
 // the core (odt/setpoint_restore.h).
 #include "app/main_window.h"
 
-#include "app/poll_driver.h"
 #include "app/restore_prompts.h"
 #include "app/status_bar.h"
 #include "app/window_restore_view.h"
 #include "device/setpoint_view.h"
 #include "image/file_load.h"
 #include "image/restore_caution.h"
+#include "odt/poll_driver.h"
 #include "odt/setpoint_restore.h"
 
 namespace app {

@@ -1,14 +1,14 @@
 #include "app/window_restore_view.h"
 
-#include "app/poll_driver.h"
 #include "app/restore_dialog.h"
 #include "app/status_bar.h"
+#include "odt/poll_driver.h"
 
 #include <QMessageBox>
 
 namespace app {
 
-WindowRestoreView::WindowRestoreView(QWidget &window, StatusBar &status_bar, PollDriver &poll_driver)
+WindowRestoreView::WindowRestoreView(QWidget &window, StatusBar &status_bar, odt::PollDriver &poll_driver)
     : window_(window)
     , status_bar_(status_bar)
     , poll_driver_(poll_driver)

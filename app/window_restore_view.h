@@ -6,15 +6,18 @@
 
 class QWidget;
 
+namespace odt {
+class PollDriver;
+} // namespace odt
+
 namespace app {
 
-class PollDriver;
 class StatusBar;
 
 class WindowRestoreView final : public odt::RestoreView {
 public:
     // The dialog and the box open over `window`.
-    WindowRestoreView(QWidget &window, StatusBar &status_bar, PollDriver &poll_driver);
+    WindowRestoreView(QWidget &window, StatusBar &status_bar, odt::PollDriver &poll_driver);
 
     // Where the dialog's answer goes; set once both exist.
     void set_restore(odt::SetpointRestore &restore) { restore_ = &restore; }
@@ -28,7 +31,7 @@ public:
 private:
     QWidget &window_;
     StatusBar &status_bar_;
-    PollDriver &poll_driver_;
+    odt::PollDriver &poll_driver_;
     odt::SetpointRestore *restore_ = nullptr;
     QString source_note_;
 };

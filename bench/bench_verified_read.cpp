@@ -11,10 +11,10 @@
 // minutes: run them by hand, --benchmark_filter=Pty). In simulated time: the
 // same engine against the board in this thread (tests/virtual_line.h), which
 // takes a second or so and counts what crosses the line.
-#include "app/poll_driver.h"
 #include "bench_fixtures.h"
 #include "device/device_store.h"
 #include "device/mem_map.h"
+#include "odt/poll_driver.h"
 #include "odt/transfer_engine.h"
 #include "serial/byte_link.h"
 #include "serial/comport.h"
@@ -122,7 +122,7 @@ void BM_VerifiedReadThroughPty(benchmark::State &state)
     odt::TransferEngine engine(link, view, *store);
     engine.select_configuration(config_index);
     engine.set_verified(true);
-    app::PollDriver driver(port, engine);
+    odt::PollDriver driver(port, engine);
     driver.start();
     double seconds = 0;
     for (auto _ : state) {

@@ -7,8 +7,8 @@
 // 50 ms poll tick, the plain dump program, no check. Verified (set_verified):
 // the scripts are typed echo-paced, and the dump program sends the sum of the
 // words it sends after them; a chip or setpoint half whose sum differs from the
-// host's checksum is read again, twice at most, and then stays in the store
-// marked failed. The board checksum is typed per tick in both ways.
+// host's checksum is read again, up to set_attempts() reads in all, and then
+// stays in the store marked failed. The board checksum is typed per tick in both ways.
 //
 // The operator's commands start a transfer and return; from then on only the
 // ticks move it on, each given the time of a monotonic clock (the engine never
@@ -42,7 +42,8 @@ inline constexpr int bank_capture_size = device::chip_size;
 inline constexpr int setpoint_capture_size = device::setpoint_half_bytes;
 // The verified dump program's sum, after the data.
 inline constexpr int board_sum_size = 2;
-// Reads of a chip or setpoint half whose sum differs, before it is given up as failed.
+// Reads of a chip or setpoint half whose sum differs, before it is given up as
+// failed, unless set otherwise.
 inline constexpr int verified_attempts = 3;
 // Polled every 50 ms, a capture ends on the 41st consecutive empty tick.
 inline constexpr int empty_tick_limit = static_cast<int>(capture_silence / poll_interval);
@@ -75,6 +76,10 @@ public:
     // Verified reads from the next operation on; off: the plain reads.
     void set_verified(bool verified) { verified_ = verified; }
     bool verified() const { return verified_; }
+    // Verified, the reads a chip or setpoint half gets at most (1 or more), from
+    // the next read on.
+    void set_attempts(int attempts) { attempts_ = attempts; }
+    int attempts() const { return attempts_; }
     // The operator selected configuration `index` (0-21): a running transfer ends.
     void select_configuration(int index);
 
@@ -183,6 +188,7 @@ private:
     std::array<std::uint8_t, board_sum_size> board_sum_{};
 
     bool verified_ = false;
+    int attempts_ = verified_attempts;
     bool checking_ = false;
     int attempt_ = 0;
     // The read-all run under way: whether it skips finished chips, what it read.

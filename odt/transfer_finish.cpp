@@ -86,7 +86,7 @@ bool TransferEngine::sum_differs(std::span<const std::uint8_t> data) const
 // deposit is mended as well as a damaged dump. False when its reads are spent.
 bool TransferEngine::read_again()
 {
-    if (++attempt_ >= verified_attempts)
+    if (++attempt_ >= attempts_)
         return false;
     progress_.add_capture();
     if (is_chip_capture())

@@ -158,9 +158,10 @@ void TcpLine::on_error(QAbstractSocket::SocketError error)
     if (!connected_ || error == QAbstractSocket::SocketTimeoutError)
         return;
     connected_ = false;
-    error_ = error == QAbstractSocket::RemoteHostClosedError
-        ? QStringLiteral("сервер закрыл соединение")
-        : QStringLiteral("соединение с сервером прервано (%1)").arg(socket_.errorString());
+    error_ = (error == QAbstractSocket::RemoteHostClosedError
+            ? QStringLiteral("сервер закрыл соединение (%1)")
+            : QStringLiteral("соединение с сервером прервано (%1)"))
+                 .arg(socket_.errorString());
     if (on_closed_)
         on_closed_(error_);
 }

@@ -63,6 +63,13 @@ bool set_nonblocking(int fd)
     return fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0;
 }
 
+// A program that the board's host starts (a test starts the tool) must not hold the board's
+// end of the line: with it held, the line's end never reaches the tool as a hang-up.
+bool set_close_on_exec(int fd)
+{
+    return fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC) == 0;
+}
+
 std::uint64_t wall_ns(std::chrono::steady_clock::time_point start)
 {
     return static_cast<std::uint64_t>(
@@ -234,8 +241,8 @@ bool Pty::open(std::string &error)
         return false;
     }
     slave_path_ = name;
-    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (slave_ < 0 || !make_raw(slave_, false) || !set_nonblocking(master_)) {
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave_ < 0 || !make_raw(slave_, false) || !set_nonblocking(master_) || !set_close_on_exec(master_)) {
         error = system_error(slave_path_);
         return false;
     }

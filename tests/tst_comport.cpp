@@ -401,7 +401,8 @@ void tst_comport::a_closed_connection_is_a_lost_port()
 
     server.board->close();
     QTRY_COMPARE(reports.size(), 1);
-    QCOMPARE(reports.first(), QStringLiteral("сервер закрыл соединение"));
+    QCOMPARE(
+        reports.first(), QStringLiteral("сервер закрыл соединение (The remote host closed the connection)"));
     QCOMPARE(port.error_string(), reports.first());
     QVERIFY(port.lost());
     QVERIFY(port.is_open());

@@ -52,6 +52,7 @@ void tst_install::programs_data()
     QTest::addColumn<QString>("program");
     QTest::newRow("velestra") << "velestra";
     QTest::newRow("velestra-image") << "velestra-image";
+    QTest::newRow("velestra-read") << "velestra-read";
     QTest::newRow("ms1201-sim") << "ms1201-sim";
 }
 
@@ -110,7 +111,7 @@ void tst_install::validators_accept_the_files_data()
     const QString metainfo = installed(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(app_id));
     QTest::newRow("desktop entry") << "desktop-file-validate" << QStringList{desktop};
     QTest::newRow("AppStream") << "appstreamcli" << QStringList{"validate", "--no-net", metainfo};
-    for (const char *page : {"velestra", "velestra-image", "ms1201-sim"}) {
+    for (const char *page : {"velestra", "velestra-image", "velestra-read", "ms1201-sim"}) {
         const QString path = installed(QStringLiteral("share/man/man1/%1.1.gz").arg(QLatin1String(page)));
         QTest::newRow(page) << "man" << QStringList{"--warnings", "-l", "-E", "UTF-8", path};
     }

@@ -1,15 +1,15 @@
 #include "app/main_window.h"
-#include "app/poll_driver.h"
 #include "app/port_lamp.h"
-#include "app/port_messages.h"
 #include "app/status_bar.h"
 #include "app/terminal_scaling.h"
 #include "app/terminal_view.h"
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
+#include "odt/poll_driver.h"
 #include "odt/transfer_engine.h"
 #include "serial/comport.h"
+#include "serial/port_messages.h"
 #include "serial/port_watch.h"
 
 #include "pseudo_terminal.h"
@@ -211,8 +211,8 @@ void tst_main_window::open_failure_texts()
     QFETCH(serial::OpenFailure, failure);
     QFETCH(QString, line);
     QFETCH(QString, detail);
-    const app::PortMessage message
-        = app::open_failure_message(failure, QStringLiteral("ttyUSB0"), QStringLiteral("Input/output error"));
+    const serial::PortMessage message = serial::open_failure_message(
+        failure, QStringLiteral("ttyUSB0"), QStringLiteral("Input/output error"));
     QCOMPARE(message.line, line);
     QCOMPARE(message.detail, detail);
 }

@@ -125,15 +125,15 @@ void tst_package::depends_on_the_qt_runtime()
 void tst_package::holds_the_installed_files_data()
 {
     QTest::addColumn<QString>("path");
-    for (const char *path : {"./usr/bin/velestra", "./usr/bin/velestra-image", "./usr/bin/ms1201-sim",
-             "./usr/share/applications/ru.velestra.Velestra.desktop",
+    for (const char *path : {"./usr/bin/velestra", "./usr/bin/velestra-image", "./usr/bin/velestra-read",
+             "./usr/bin/ms1201-sim", "./usr/share/applications/ru.velestra.Velestra.desktop",
              "./usr/share/metainfo/ru.velestra.Velestra.metainfo.xml",
              "./usr/share/icons/hicolor/scalable/apps/ru.velestra.Velestra.svg",
              "./usr/share/icons/hicolor/48x48/apps/ru.velestra.Velestra.png",
              "./usr/share/man/man1/velestra.1.gz", "./usr/share/man/man1/velestra-image.1.gz",
-             "./usr/share/man/man1/ms1201-sim.1.gz", "./usr/share/doc/velestra/copyright",
-             "./usr/share/doc/velestra/changelog.gz", "./usr/share/doc/velestra/guide.ru.html",
-             "./usr/share/lintian/overrides/velestra"})
+             "./usr/share/man/man1/velestra-read.1.gz", "./usr/share/man/man1/ms1201-sim.1.gz",
+             "./usr/share/doc/velestra/copyright", "./usr/share/doc/velestra/changelog.gz",
+             "./usr/share/doc/velestra/guide.ru.html", "./usr/share/lintian/overrides/velestra"})
         QTest::newRow(path) << path;
 }
 

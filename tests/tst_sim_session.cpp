@@ -7,13 +7,13 @@
 // on the window's clock. So a read in the plain mode takes its
 // protocol's number of ticks and no more real time than the board needs.
 #include "app/main_window.h"
-#include "app/poll_driver.h"
 #include "app/save_actions.h"
 #include "app/status_bar.h"
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
 #include "image/image_reader.h"
+#include "odt/poll_driver.h"
 #include "odt/transfer_engine.h"
 #include "serial/comport.h"
 #include "serial/port_watch.h"

@@ -1,7 +1,7 @@
 // Verified reads in the engine: the verified dump program's keystrokes, typed
 // as soon as the board has answered the last one; the board's sum after the
 // data, compared with the host's checksum; a chip or setpoint half read again
-// when the two differ, given up as failed after three reads; and what a run
+// when the two differ, given up as failed after three reads or as many as set; and what a run
 // leaves in the store and on the status bar. The board is the scripted console
 // of tst_odt_board.h, and the engine is stepped as the window steps it.
 #include "odt/transfer_engine.h"
@@ -116,24 +116,32 @@ void tst_verified_transfer::bank_read_types_the_verified_program()
 void tst_verified_transfer::differing_sum_reads_the_chip_again_data()
 {
     QTest::addColumn<int>("damaged_runs"); // the first n reads come damaged
+    QTest::addColumn<int>("attempts"); // set before the read; 0: as the engine starts
+    QTest::addColumn<int>("reads");
     QTest::addColumn<Check>("check");
-    QTest::newRow("once") << 1 << Check::verified;
-    QTest::newRow("twice") << 2 << Check::verified;
-    QTest::newRow("three times") << 3 << Check::failed;
+    QTest::newRow("once") << 1 << 0 << 2 << Check::verified;
+    QTest::newRow("twice") << 2 << 0 << 3 << Check::verified;
+    QTest::newRow("three times") << 3 << 0 << 3 << Check::failed;
+    QTest::newRow("once, one read set") << 1 << 1 << 1 << Check::failed;
+    QTest::newRow("three times, five reads set") << 3 << 5 << 4 << Check::verified;
+    QTest::newRow("five times, five reads set") << 5 << 5 << 5 << Check::failed;
 }
 
-// Each read again deposits the program anew; a chip still wrong after the third
+// Each read again deposits the program anew; a chip still wrong after its last
 // read is kept as read, red, with the board's sum beside the host's.
 void tst_verified_transfer::differing_sum_reads_the_chip_again()
 {
     QFETCH(int, damaged_runs);
+    QFETCH(int, attempts);
+    QFETCH(int, reads);
     QFETCH(Check, check);
     VerifiedRig rig;
+    if (attempts > 0)
+        rig.engine.set_attempts(attempts);
     rig.board.damaged_run = [&](int run) { return run <= damaged_runs; };
     rig.engine.start_bank_read(bank3_page0);
     QVERIFY(rig.finish());
 
-    const int reads = std::min(damaged_runs + 1, odt::verified_attempts);
     QCOMPARE(rig.board.runs, reads);
     QCOMPARE(rig.board.wire.count(wire_of(OdtScripts::verified_dump_prog)), reads);
     QCOMPARE(rig.board.early_keys, 0);

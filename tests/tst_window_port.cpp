@@ -4,11 +4,11 @@
 // behind a link of the test's own, as /dev/ttyUSB0 stands for the adapter plugged in.
 #include "app/main_window.h"
 #include "app/network_port_dialog.h"
-#include "app/poll_driver.h"
 #include "app/port_lamp.h"
 #include "app/status_bar.h"
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
+#include "odt/poll_driver.h"
 #include "serial/port_watch.h"
 #include "sim/sim_host.h"
 #include "terminal/screen.h"

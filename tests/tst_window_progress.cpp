@@ -3,8 +3,8 @@
 // configuration "16" (four chips, banks 3 to 6): the run's progress on the
 // status bar, "Прервать" in the middle of a chip, and a read-all that a lost
 // port ended, resumed when the port comes back.
-#include "app/poll_driver.h"
 #include "app/terminal_view.h"
+#include "odt/poll_driver.h"
 #include "sim_window.h"
 #include "terminal/screen.h"
 #include "window_fixtures.h"

@@ -7,7 +7,6 @@
 // plain mode takes its exact number of ticks and no real time.
 #include "app/chip_viewer.h"
 #include "app/main_window.h"
-#include "app/poll_driver.h"
 #include "app/save_actions.h"
 #include "app/status_bar.h"
 #include "app/terminal_view.h"
@@ -16,6 +15,7 @@
 #include "device/setpoint_view.h"
 #include "image/file_save.h"
 #include "image/image_record.h"
+#include "odt/poll_driver.h"
 #include "odt/transfer_engine.h"
 #include "serial/comport.h"
 #include "serial/port_watch.h"

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "app/main_window.h"
-#include "app/poll_driver.h"
 #include "app/port_chooser.h"
 #include "app/port_lamp.h"
 #include "app/save_actions.h"
@@ -13,6 +12,7 @@
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
+#include "odt/poll_driver.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -119,9 +119,9 @@ inline QTimer *port_watch_timer(const app::MainWindow &window)
 {
     return part<QTimer>(window, "port_watch_timer");
 }
-inline app::PollDriver &poll_driver(const app::MainWindow &window)
+inline odt::PollDriver &poll_driver(const app::MainWindow &window)
 {
-    return *part<app::PollDriver>(window, "poll_driver");
+    return *part<odt::PollDriver>(window, "poll_driver");
 }
 
 // Picks configuration `index` (0-21) in the map's chooser.

@@ -1,4 +1,4 @@
-#include "app/poll_driver.h"
+#include "odt/poll_driver.h"
 
 #include "odt/transfer_engine.h"
 #include "serial/comport.h"
@@ -6,18 +6,18 @@
 #include <algorithm>
 #include <chrono>
 
-namespace app {
+namespace odt {
 
 namespace {
 
-odt::TransferTime steady_now()
+TransferTime steady_now()
 {
-    return std::chrono::duration_cast<odt::TransferTime>(std::chrono::steady_clock::now().time_since_epoch());
+    return std::chrono::duration_cast<TransferTime>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
 } // namespace
 
-PollDriver::PollDriver(serial::ComPort &port, odt::TransferEngine &engine, QObject *parent)
+PollDriver::PollDriver(serial::ComPort &port, TransferEngine &engine, QObject *parent)
     : QObject(parent)
     , engine_(engine)
     , clock_(steady_now)
@@ -46,7 +46,7 @@ void PollDriver::stop()
 
 void PollDriver::poll()
 {
-    const odt::TransferTime now = clock_();
+    const TransferTime now = clock_();
     engine_.tick(now);
     if (after_tick_)
         after_tick_();
@@ -60,12 +60,12 @@ void PollDriver::wake()
         arm(clock_());
 }
 
-void PollDriver::arm(odt::TransferTime now)
+void PollDriver::arm(TransferTime now)
 {
-    const odt::TransferTime due = engine_.next_due();
-    const odt::TransferTime wait = due <= now ? odt::TransferTime{} : std::min(due - now, odt::poll_interval);
+    const TransferTime due = engine_.next_due();
+    const TransferTime wait = due <= now ? TransferTime{} : std::min(due - now, poll_interval);
     // Rounded up: a timer that fires before the engine is due ticks for nothing.
     timer_.start(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
 }
 
-} // namespace app
+} // namespace odt

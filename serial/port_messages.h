@@ -1,12 +1,13 @@
-// What the operator reads of the port beyond the words of status panel 0: a line
-// for the status bar's message line and a fuller text for the tooltips, in Russian.
+// What the operator reads of the port, in Russian: for one that would not open or went away a
+// line (the window's status bar message line, the command-line reader's message) and a fuller
+// text (the window's tooltips); and the window's port lamp's tooltip.
 #pragma once
 
 #include "serial/comport.h"
 
 #include <QString>
 
-namespace app {
+namespace serial {
 
 struct PortMessage {
     QString line;
@@ -15,8 +16,7 @@ struct PortMessage {
 
 // Why `port` would not open; `system_reason` is the system's own words, for a failure
 // that has no Russian text of its own.
-PortMessage open_failure_message(
-    serial::OpenFailure failure, const QString &port, const QString &system_reason);
+PortMessage open_failure_message(OpenFailure failure, const QString &port, const QString &system_reason);
 
 // The port lamp's tooltip: panel 0's `state`, the port's name while one is open (`open_port`),
 // and what more the operator should know of it (`detail`, as in panel 0's tooltip).
@@ -25,4 +25,4 @@ QString lamp_text(const QString &state, const QString &open_port, const QString 
 // The adapter of the open `port` went away, or the server of a network port closed the connection.
 PortMessage lost_port_message(const QString &port);
 
-} // namespace app
+} // namespace serial

@@ -3,6 +3,7 @@
 // set for the engine's next due time, never more than the 50 ms poll away. So
 // an echo-paced script goes on as soon as the board has answered, the screen
 // shows what arrives at once, and an idle line is still polled every 50 ms.
+// The window and the command-line reader each run one in their event loop.
 //
 // The time a tick is given comes from the steady clock, or from a test.
 #pragma once
@@ -14,22 +15,20 @@
 
 #include <functional>
 
-namespace odt {
-class TransferEngine;
-} // namespace odt
-
 namespace serial {
 class ComPort;
 } // namespace serial
 
-namespace app {
+namespace odt {
+
+class TransferEngine;
 
 class PollDriver : public QObject {
     Q_OBJECT
 public:
-    using Clock = std::function<odt::TransferTime()>;
+    using Clock = std::function<TransferTime()>;
 
-    PollDriver(serial::ComPort &port, odt::TransferEngine &engine, QObject *parent = nullptr);
+    PollDriver(serial::ComPort &port, TransferEngine &engine, QObject *parent = nullptr);
 
     // Ticks from now on, by themselves; stop(): only poll() ticks (a test's hand).
     void start();
@@ -50,13 +49,13 @@ public:
     const QTimer &timer() const { return timer_; }
 
 private:
-    void arm(odt::TransferTime now);
+    void arm(TransferTime now);
 
-    odt::TransferEngine &engine_;
+    TransferEngine &engine_;
     QTimer timer_;
     Clock clock_;
     std::function<void()> after_tick_;
     bool running_ = false;
 };
 
-} // namespace app
+} // namespace odt

@@ -1,18 +1,17 @@
-#include "app/port_messages.h"
+#include "serial/port_messages.h"
 
-namespace app {
+namespace serial {
 
-PortMessage open_failure_message(
-    serial::OpenFailure failure, const QString &port, const QString &system_reason)
+PortMessage open_failure_message(OpenFailure failure, const QString &port, const QString &system_reason)
 {
     switch (failure) {
-    case serial::OpenFailure::busy:
+    case OpenFailure::busy:
         return {QStringLiteral("Порт %1 занят другой программой").arg(port),
             QStringLiteral("Порт %1 занят другой программой.\nЗакройте её и выберите порт снова.").arg(port)};
-    case serial::OpenFailure::no_device:
+    case OpenFailure::no_device:
         return {QStringLiteral("Нет устройства %1").arg(port),
             QStringLiteral("Нет устройства %1: адаптер не подключён или порт назван неверно.").arg(port)};
-    case serial::OpenFailure::no_permission:
+    case OpenFailure::no_permission:
 #ifdef Q_OS_LINUX
         return {QStringLiteral("Нет прав на порт %1: нужна группа dialout").arg(port),
             QStringLiteral("Нет прав на порт %1.\nДобавьте пользователя в группу dialout "
@@ -22,8 +21,8 @@ PortMessage open_failure_message(
         return {QStringLiteral("Нет прав на порт %1").arg(port),
             QStringLiteral("Нет прав на порт %1.").arg(port)};
 #endif
-    case serial::OpenFailure::none:
-    case serial::OpenFailure::other:
+    case OpenFailure::none:
+    case OpenFailure::other:
         break;
     }
     const QString text = QStringLiteral("Порт %1 не открылся: %2").arg(port, system_reason);
@@ -41,7 +40,7 @@ QString lamp_text(const QString &state, const QString &open_port, const QString 
 PortMessage lost_port_message(const QString &port)
 {
     // A network port is not watched for: nothing tells when its server is back.
-    if (serial::is_tcp_name(port))
+    if (is_tcp_name(port))
         return {QStringLiteral("Порт %1 потерян: сервер закрыл соединение").arg(port),
             QStringLiteral("Сервер %1 закрыл соединение, или сеть пропала.\n"
                            "Когда сервер будет доступен, выберите порт снова.")
@@ -52,4 +51,4 @@ PortMessage lost_port_message(const QString &port)
             .arg(port)};
 }
 
-} // namespace app
+} // namespace serial

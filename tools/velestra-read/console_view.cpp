@@ -1,0 +1,100 @@
+#include "console_view.h"
+
+#include "device/mem_map.h"
+#include "device/octal_word.h"
+#include "image/read_report.h"
+#include "odt/transfer_engine.h"
+
+namespace {
+
+using Target = odt::TransferEngine::Target;
+
+// What became of a finished chip: "Банк 3 Страница 0: проверена, сумма 123456".
+QString chip_result(const device::DeviceStore &store, std::int32_t tag)
+{
+    const auto chip = static_cast<std::size_t>(device::tag_chip(tag));
+    const QString place = odt::bank_page_text(tag) + QStringLiteral(": ");
+    switch (store.rom_check[chip]) {
+    case device::Check::verified:
+        return place + image::chip_state_text(image::ReadState::verified) + QStringLiteral(", сумма ")
+            + device::oct_str(store.rom_checksum[chip]);
+    case device::Check::failed:
+        return place + image::chip_state_text(image::ReadState::failed)
+            + QStringLiteral(": прочитано %1, сумма в ЧПУ %2")
+                  .arg(device::oct_str(store.rom_checksum[chip]), device::oct_str(store.rom_board_sum[chip]));
+    case device::Check::unchecked:
+        break;
+    }
+    return place + image::chip_state_text(image::ReadState::read) + QStringLiteral(", сумма ")
+        + device::oct_str(store.rom_checksum[chip]);
+}
+
+} // namespace
+
+ConsoleView::ConsoleView(ProgressLine &progress, const device::DeviceStore &store)
+    : progress_(progress)
+    , store_(store)
+{
+}
+
+bool ConsoleView::chip_target() const
+{
+    return engine_->target() == Target::run_chip || engine_->target() == Target::one_chip;
+}
+
+// Called when a chip was finished, and when a transfer ended early: only a chip that the store
+// now holds as read, and that was not yet finished, is news.
+void ConsoleView::refresh_map()
+{
+    if (engine_ == nullptr || !chip_target())
+        return;
+    const std::int32_t tag = engine_->cell_tags()[static_cast<std::size_t>(engine_->slot())];
+    const int chip = device::tag_chip(tag);
+    ChipRecord &record = chips_[static_cast<std::size_t>(chip)];
+    if (store_.rom_loaded[static_cast<std::size_t>(chip)] == 0 || record.seconds)
+        return;
+    const Clock::time_point now = Clock::now();
+    record.seconds = std::chrono::duration<double>(now - began_).count();
+    began_ = now;
+    if (store_.rom_check[static_cast<std::size_t>(chip)] == device::Check::failed)
+        progress_.warn(chip_result(store_, tag));
+    else
+        progress_.say(chip_result(store_, tag));
+}
+
+// Called only when a setpoint half was finished, verified or not.
+void ConsoleView::refresh_setpoints()
+{
+    if (engine_ == nullptr || chip_target())
+        return;
+    const auto half
+        = engine_->target() == Target::setpoints_low ? device::SetpointHalf::low : device::SetpointHalf::high;
+    halves_done_[static_cast<std::size_t>(half)] = true;
+    began_ = Clock::now();
+    const QString text
+        = QStringLiteral("Блок уставок ") + device::setpoint_half_range(half) + QStringLiteral(": ");
+    switch (store_.setpoint_check[static_cast<std::size_t>(half)]) {
+    case device::Check::verified:
+        progress_.say(text + image::setpoint_state_text(image::ReadState::verified));
+        return;
+    case device::Check::failed:
+        progress_.warn(text + image::setpoint_state_text(image::ReadState::failed));
+        return;
+    case device::Check::unchecked:
+        progress_.say(text + image::setpoint_state_text(image::ReadState::read));
+        return;
+    }
+}
+
+void ConsoleView::capture_ended(int, const QString &)
+{
+    if (engine_ == nullptr || !chip_target())
+        return;
+    const std::int32_t tag = engine_->cell_tags()[static_cast<std::size_t>(engine_->slot())];
+    ++chips_[static_cast<std::size_t>(device::tag_chip(tag))].reads;
+}
+
+void ConsoleView::show_progress(const odt::TransferProgress &progress)
+{
+    progress_.show(progress);
+}
