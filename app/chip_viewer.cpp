@@ -52,8 +52,7 @@ QString read_state_text(const device::DeviceStore &store, int chip)
         return image::chip_state_text(image::ReadState::verified) + QStringLiteral(", сумма ") + sum;
     case device::Check::failed:
         return image::chip_state_text(image::ReadState::failed)
-            + QStringLiteral(": прочитано %1, сумма в ЧПУ %2")
-                  .arg(sum, device::oct_str(store.rom_board_sum[chip]));
+            + QStringLiteral(": %1; сумма прочитанного %2").arg(store.rom_failure[chip], sum);
     }
     return {};
 }

@@ -130,7 +130,10 @@ MainWindow::MainWindow(const QStringList &arguments, serial::PortWatch::Lister l
     restore_view_ = std::make_unique<WindowRestoreView>(*this, *status_bar_, *poll_driver_);
     restore_ = std::make_unique<odt::SetpointRestore>(*engine_, store_, *restore_view_);
     restore_view_->set_restore(*restore_);
-    poll_driver_->set_after_tick([this] { restore_->tick(); });
+    poll_driver_->set_after_tick([this] {
+        restore_->tick();
+        offer_resume();
+    });
     verified_read_action_->setChecked(settings_.value(verified_reads_key, true).toBool());
     engine_->set_verified(verified_read_action_->isChecked());
     connect(verified_read_action_, &QAction::toggled, this, &MainWindow::set_verified_reads);
@@ -353,16 +356,12 @@ void MainWindow::connect_operations()
 {
     odt::TransferEngine &engine = *engine_;
     connect(mem_map_view_, &device::MemMapView::read_bank_requested, this, [this, &engine](int tag) {
-        if (read_refused())
-            return;
-        engine.start_bank_read(tag);
-        operation_started();
+        if (!read_refused())
+            operation_started(engine.start_bank_read(tag));
     });
     connect(mem_map_view_, &device::MemMapView::board_checksum_requested, this, [this, &engine](int tag) {
-        if (read_refused())
-            return;
-        engine.start_board_checksum(tag);
-        operation_started();
+        if (!read_refused())
+            operation_started(engine.start_board_checksum(tag));
     });
     connect(mem_map_view_, &device::MemMapView::save_bank_requested, this, &MainWindow::save_bank_file);
     connect(mem_map_view_, &device::MemMapView::show_contents_requested, this,
@@ -372,10 +371,8 @@ void MainWindow::connect_operations()
         mem_map_view_, &device::MemMapView::configuration_selected, this, &MainWindow::select_configuration);
     connect(setpoint_view_, &device::SetpointView::setpoint_read_requested, this,
         [this, &engine](device::SetpointHalf half) {
-            if (read_refused())
-                return;
-            engine.start_setpoint_read(half);
-            operation_started();
+            if (!read_refused())
+                operation_started(engine.start_setpoint_read(half));
         });
     connect(
         setpoint_view_, &device::SetpointView::restore_file_requested, this, &MainWindow::restore_from_file);
@@ -384,12 +381,15 @@ void MainWindow::connect_operations()
 }
 
 // The reads are enabled only with the port open: the message line says nothing of
-// the port then, and what it said of the last transfer is old.
-void MainWindow::operation_started()
+// the port then, and what it said of the last transfer is old. A command the
+// engine refused says why there, and nothing was typed.
+void MainWindow::operation_started(const QString &refusal)
 {
-    store_.read_port = open_port_.name;
-    status_bar_->set_message(QString());
-    poll_driver_->wake();
+    status_bar_->set_message(refusal, refusal);
+    if (refusal.isEmpty()) {
+        store_.read_port = open_port_.name;
+        poll_driver_->wake();
+    }
 }
 
 // After a run that left some chips unverified, the operator may read only those.
@@ -397,6 +397,11 @@ void MainWindow::read_all()
 {
     if (read_refused())
         return;
+    // Refused before the question: the answer could not be acted on.
+    if (const QString refusal = engine_->refusal(); !refusal.isEmpty()) {
+        operation_started(refusal);
+        return;
+    }
     bool only_unverified = false;
     if (engine_->verified() && engine_->partly_verified()) {
         QMessageBox question(QMessageBox::Question, QStringLiteral("Считать матобеспечение"),
@@ -412,8 +417,7 @@ void MainWindow::read_all()
             return;
         only_unverified = question.clickedButton() == unverified;
     }
-    engine_->start_read_all(only_unverified);
-    operation_started();
+    operation_started(engine_->start_read_all(only_unverified));
 }
 
 // After a read-all, and after a bank read that found its chip the same as another of the
@@ -520,8 +524,16 @@ void MainWindow::report_log_failure()
 void MainWindow::select_configuration(int index)
 {
     // The store forgets its chips with the configuration, and keeps the setpoint block; a read
-    // under way stops. The chooser keeps the old one if asked to.
-    const bool reading = !engine_->idle() && !restore_->busy();
+    // under way stops. The chooser keeps the old one if asked to, or while a setpoint block is
+    // written, which another configuration would end halfway.
+    if (restore_->busy()) {
+        const QString reason = QStringLiteral(
+            "Идёт запись блока уставок: выбрать другую конфигурацию можно после её окончания.");
+        status_bar_->set_message(reason, reason);
+        mem_map_view_->show_configuration(store_.configuration());
+        return;
+    }
+    const bool reading = !engine_->idle();
     if (!settle_unsaved_reads(false, reading)) {
         mem_map_view_->show_configuration(store_.configuration());
         return;

@@ -167,7 +167,7 @@ private:
     void take_lost_port();
     QString reopen_lost_port();
     void offer_resume();
-    void operation_started();
+    void operation_started(const QString &refusal);
     void tell_suspect_chips(const odt::TransferProgress &last);
     void show_port_names(const QString &chosen);
     void choose_port(int index);
@@ -208,6 +208,8 @@ private:
     std::unique_ptr<WindowRestoreView> restore_view_;
     std::unique_ptr<odt::SetpointRestore> restore_;
     bool restoring_fields_ = false;
+    // A lost port came back: the resume is offered once the line is quiet.
+    bool resume_offer_due_ = false;
     odt::PollDriver *poll_driver_ = nullptr;
     // The simulated board of "--sim", stopped when the window closes.
     std::unique_ptr<sim::SimHost> sim_host_;

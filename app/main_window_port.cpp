@@ -37,6 +37,14 @@ constexpr int settle_ms = 10;
 
 void MainWindow::open_selected_port()
 {
+    // A block half written would be left with the console in the middle of a word.
+    if (restore_->busy()) {
+        const QString reason
+            = QStringLiteral("Идёт запись блока уставок: выбрать другой порт можно после её окончания.");
+        status_bar_->set_message(reason, reason);
+        show_port_names(chosen_port_);
+        return;
+    }
     // The operator's choice ends the wait for a lost port too.
     if (port_.is_open() || watch_.lost()) {
         // Nothing asynchronous is ever started on the port: there is nothing
@@ -49,6 +57,7 @@ void MainWindow::open_selected_port()
         terminal_view_->update();
     }
     watch_.forget();
+    resume_offer_due_ = false;
     enable_reads(false);
     show_port_reason({});
     const QString name = port_chooser_->currentData().toString();
@@ -72,6 +81,9 @@ void MainWindow::start_port(const QString &name, const QString &state)
     open_port_ = watch_.identify(name);
     show_port_reason({});
     port_.discard_pending(settle_ms);
+    // What the board sent while a lost port was away is not the console's either:
+    // a dump that ran on is dropped until the line has been quiet from now on.
+    engine_->line_back();
     poll_driver_->start();
     status_bar_->set_text(0, state);
     port_lamp_->set_fill(lamp_on);
@@ -132,14 +144,18 @@ QString MainWindow::reopen_lost_port()
     start_port(name, QStringLiteral("Порт восстановлен"));
     status_bar_->set_passing_text(
         0, QStringLiteral("Порт восстановлен"), QStringLiteral("Порт открыт"), port_back_news_ms);
-    offer_resume();
+    // The resume is offered once the line is quiet.
+    resume_offer_due_ = true;
     return name;
 }
 
-// Asked in a box that does not hold up the ticks; the answer counts only if
-// nothing else was started meanwhile.
+// Asked after a tick that finds the line quiet, in a box that does not hold up
+// the ticks; the answer counts only if nothing else was started meanwhile.
 void MainWindow::offer_resume()
 {
+    if (!resume_offer_due_ || engine_->draining())
+        return;
+    resume_offer_due_ = false;
     if (!engine_->resumable())
         return;
     auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Считать матобеспечение"),
@@ -153,8 +169,7 @@ void MainWindow::offer_resume()
     connect(box, &QMessageBox::buttonClicked, this, [this, resume](QAbstractButton *clicked) {
         if (clicked != resume || !port_.is_open() || read_refused())
             return;
-        engine_->resume_read_all();
-        operation_started();
+        operation_started(engine_->resume_read_all());
     });
     box->open();
 }

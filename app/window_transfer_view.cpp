@@ -105,4 +105,9 @@ void WindowTransferView::bytes_dropped(int bytes)
     widgets_.session_log.dropped(bytes);
 }
 
+void WindowTransferView::show_message(const QString &text)
+{
+    widgets_.status_bar.set_message(text, text);
+}
+
 } // namespace app

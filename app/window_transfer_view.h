@@ -61,6 +61,7 @@ public:
     void capture_ended(int bytes, const QString &source) override;
     void show_progress(const odt::TransferProgress &progress) override;
     void bytes_dropped(int bytes) override;
+    void show_message(const QString &text) override;
 
 private:
     TransferWidgets widgets_;

@@ -21,6 +21,7 @@ struct BoxCountingView final : odt::TransferView {
     void refresh_map() override { }
     void refresh_setpoints() override { }
     void message_box(const QString &, const QString &) override { ++message_boxes; }
+    void show_message(const QString &) override { }
 };
 
 inline int run_with_qt(int argc, char **argv)

@@ -2,8 +2,12 @@
 // configuration "13" (16 chips) take, with the board's output handed over at
 // once or through a USB adapter with a 16 ms latency timer.
 //
-// The line alone: 8192 bytes at 960 a second, 8.53 s a chip, 136.5 s for 16.
-// Budget: one bank 9.7 s, the read-all 140 s.
+// The line alone: 8192 bytes at 960 a second, 8.53 s a chip, 136.5 s for 16;
+// with the board's trailer (CRC, window, page) 8.54 s. Budget: one bank 9.8 s,
+// the read-all 141 s. What the rest is made of: typed_bytes, the keystrokes, and
+// answer_bytes, what the console answered to them (echoes, locations, prompts,
+// the halt messages), each a character's time at 9600 baud; a script's first
+// keystroke waits for a quiet line of 20 characters' time besides.
 //
 // Two ways to measure. Through the tool's own path, in real time: the real
 // serial code on the simulated board's pseudo-terminal, the engine ticked by
@@ -97,7 +101,7 @@ void start(odt::TransferEngine &engine, bool all)
 void report(benchmark::State &state, double seconds, const CountingLink &link, std::uint64_t overruns)
 {
     const long data
-        = state.range(0) != 0 ? 16 * (device::chip_size + odt::board_sum_size) : device::chip_size + 2;
+        = (state.range(0) != 0 ? 16 : 1) * (device::chip_size + static_cast<long>(odt::trailer_size));
     state.counters["run_s"] = seconds;
     state.counters["typed_bytes"] = static_cast<double>(link.typed);
     state.counters["answer_bytes"] = static_cast<double>(link.received - data);

@@ -10,7 +10,8 @@ void DeviceStore::reset_rom_state()
     rom_checksum.fill(0xFFFF);
     rom_loaded.fill(0);
     rom_check.fill(Check::unchecked);
-    rom_board_sum.fill(0xFFFF);
+    rom_board_crc.fill(0xFFFF);
+    rom_failure.fill(QString());
     chip_reads.fill({});
     saved_loaded.fill(0);
 }
@@ -19,6 +20,7 @@ void DeviceStore::begin_chip_read(int c, int attempt)
 {
     rom_loaded[c] = 0;
     rom_check[c] = Check::unchecked;
+    rom_failure[c].clear();
     chip_reads[c].begin(attempt);
 }
 
@@ -27,6 +29,7 @@ void DeviceStore::begin_setpoint_read(SetpointHalf half, int attempt)
     const auto h = static_cast<std::size_t>(half);
     setpoint_loaded[h] = 0;
     setpoint_check[h] = Check::unchecked;
+    setpoint_failure[h].clear();
     setpoint_reads[h].begin(attempt);
 }
 

@@ -16,8 +16,8 @@ namespace device {
 
 inline constexpr int header_words = 256;
 
-// What the board's own sum, sent with a read, said of what came: nothing (read
-// without it), the same as the host's checksum, or not.
+// What the board's own check, sent with a verified read, said of what came:
+// nothing (read plain), that it is the board's window and bytes, or not.
 enum class Check : std::uint8_t { unchecked, verified, failed };
 
 struct DeviceStore {
@@ -25,16 +25,19 @@ struct DeviceStore {
     std::array<std::uint8_t, chip_count * chip_size> rom_image{};
     std::array<std::uint16_t, chip_count> rom_checksum{};
     std::array<std::uint8_t, chip_count> rom_loaded{};
-    // Of a loaded chip: its check, and the sum the board sent with it.
+    // Of a loaded chip: its check, and the CRC that the board sent with it
+    // (odt/board_crc.h). A failed chip, loaded or not (its read never came whole), says why.
     std::array<Check, chip_count> rom_check{};
-    std::array<std::uint16_t, chip_count> rom_board_sum{};
+    std::array<std::uint16_t, chip_count> rom_board_crc{};
+    std::array<QString, chip_count> rom_failure{};
     // The header of the last full image file made of the store: words 0 (the configuration), 16
     // and 255 are set when the image is made.
     std::array<std::uint16_t, header_words> image_header{};
     // The board's setpoint words, as captured: low byte of each word first.
     std::array<std::uint8_t, setpoint_words * 2> setpoint_block{};
-    // The check of the last read of each half (SetpointHalf as index).
+    // The check of the last read of each half (SetpointHalf as index), and of a failed half why.
     std::array<Check, 2> setpoint_check{};
+    std::array<QString, 2> setpoint_failure{};
     // Whether each half's last read came whole (SetpointHalf as index).
     std::array<std::uint8_t, 2> setpoint_loaded{};
     // How each chip's and each half's last read went (device/read_record.h).
@@ -60,7 +63,7 @@ struct DeviceStore {
     void reset_rom_state();
 
     // A read of chip `c` or of setpoint half `half` begins its attempt `attempt` (1: the first):
-    // not loaded, not checked, until it ends.
+    // not loaded, not checked, failed for no reason, until it ends.
     void begin_chip_read(int c, int attempt);
     void begin_setpoint_read(SetpointHalf half, int attempt);
     // The engine's tick at `now`: a read begun since the last tick starts its clock.

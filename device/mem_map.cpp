@@ -26,6 +26,12 @@ CellLook rom_look(int chip, BankPage at, const DeviceStore &store)
     // Line feed before carriage return: the cell text is kept exactly as the map has always built it.
     CellLook look{true, CellBorder::tile, QStringLiteral("ППЗУ\n\r") + oct_str(checksum), CellColour::blue,
         true, cell_tag(chip, at.bank, at.page), QString()};
+    // A chip whose verified read never came whole is failed without having been loaded.
+    if (store.rom_check[chip] == Check::failed && store.rom_loaded[chip] == 0) {
+        look.colour = CellColour::red;
+        look.tooltip = QStringLiteral("Не прочитано: ") + store.rom_failure[chip];
+        return look;
+    }
     if (store.rom_loaded[chip] == 0)
         return look;
     look.colour = CellColour::green;
@@ -37,8 +43,8 @@ CellLook rom_look(int chip, BankPage at, const DeviceStore &store)
         break;
     case Check::failed:
         look.colour = CellColour::red;
-        look.tooltip = QStringLiteral("Не сошлось: прочитано %1, сумма в ЧПУ %2")
-                           .arg(oct_str(checksum), oct_str(store.rom_board_sum[chip]));
+        look.tooltip = QStringLiteral("Не проверено: %1; сумма прочитанного %2")
+                           .arg(store.rom_failure[chip], oct_str(checksum));
         break;
     }
     return look;

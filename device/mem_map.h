@@ -79,10 +79,10 @@ using MemMapLooks = std::array<CellLook, map_slots>;
 using MemMapTags = std::array<std::int32_t, map_slots>;
 
 // The drawing of configuration `index` (0-21) over the store's chips: not read
-// blue, read green with the host's checksum, and with the board's sum sent
-// along, green "Проверено" when the two agree and red when they do not. A read
-// chip that cannot be what was meant (device/suspect_chips.h) is amber unless
-// red, and its tooltip says what was found.
+// blue, read green with the host's checksum, and read verified, green
+// "Проверено" when the board's check proved it and red, with the reason, when not.
+// A read chip that cannot be what was meant (device/suspect_chips.h) is amber
+// unless red, and its tooltip says what was found.
 MemMapLooks mem_map_looks(int index, const DeviceStore &store);
 
 // The tags that the cells carry once configuration `index` has been drawn.

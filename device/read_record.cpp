@@ -9,7 +9,6 @@ void ReadRecord::begin(int attempt)
     began = true;
     ended = false;
     attempts = attempt;
-    fault.clear();
 }
 
 void ReadRecord::stamp(ReadTime now)
@@ -18,11 +17,10 @@ void ReadRecord::stamp(ReadTime now)
         began_at = now;
 }
 
-void ReadRecord::end(ReadTime at, const QString &why_failed)
+void ReadRecord::end(ReadTime at)
 {
     ended = true;
     ended_at = at;
-    fault = why_failed;
 }
 
 std::optional<double> ReadRecord::seconds() const

@@ -3,10 +3,9 @@
 // monotonic clock; the device store says from this, its loaded flags and the
 // board's check what the part now is (DeviceStore::chip_state, setpoint_state).
 // A read that began and never ended was cut short: by "Прервать", a lost port,
-// a silent board, another configuration, or it is still under way.
+// a silent board, another configuration, or it is still under way. Why a failed
+// part failed the store keeps beside its check (rom_failure, setpoint_failure).
 #pragma once
-
-#include <QString>
 
 #include <chrono>
 #include <optional>
@@ -30,13 +29,12 @@ struct ReadRecord {
     int attempts = 0; // reads begun, the re-reads of a verified read included
     std::optional<ReadTime> began_at; // of the first attempt, at the tick after it began
     std::optional<ReadTime> ended_at;
-    QString fault; // why the board did not prove it; empty when it did or was not asked
 
     // Attempt `attempt` (1: the first) begins; the first forgets the last read.
     void begin(int attempt);
     // The first tick after a read began gives it its start.
     void stamp(ReadTime now);
-    void end(ReadTime at, const QString &why_failed = {});
+    void end(ReadTime at);
     // From the first attempt's start to the end; nothing before the read ended.
     std::optional<double> seconds() const;
 };

@@ -116,7 +116,7 @@ QString SetpointView::half_failure(SetpointHalf half) const
 {
     if (store_.setpoint_state(half) != ReadState::failed)
         return {};
-    const QString fault = store_.setpoint_reads[static_cast<std::size_t>(half)].fault;
+    const QString fault = store_.setpoint_failure[static_cast<std::size_t>(half)];
     return QStringLiteral("Блок уставок ") + setpoint_half_range(half) + QStringLiteral(" не прошёл проверку")
         + (fault.isEmpty() ? QString() : QStringLiteral(": ") + fault);
 }

@@ -247,16 +247,16 @@ ReadReport read_report_of(const device::DeviceStore &store, const ReportContext 
         const int c = device::tag_chip(tags[slot]);
         const device::ReadRecord &record = store.chip_reads[c];
         ChipReadRecord chip{c, device::tag_bank(tags[slot]), device::tag_page(tags[slot]),
-            store.chip_state(c), std::nullopt, record.attempts, record.seconds(), record.fault};
-        if (chip.state == ReadState::verified || chip.state == ReadState::failed)
-            chip.board_crc = store.rom_board_sum[c];
+            store.chip_state(c), std::nullopt, record.attempts, record.seconds(), store.rom_failure[c]};
+        if (chip.state == ReadState::verified || (chip.state == ReadState::failed && store.rom_loaded[c]))
+            chip.board_crc = store.rom_board_crc[c];
         note(chip.state, record);
         report.chips.push_back(chip);
     }
     for (const auto half : {device::SetpointHalf::low, device::SetpointHalf::high}) {
         const auto h = static_cast<std::size_t>(half);
         report.setpoints[h] = store.setpoint_state(half);
-        report.setpoint_faults[h] = store.setpoint_reads[h].fault;
+        report.setpoint_faults[h] = store.setpoint_failure[h];
         note(report.setpoints[h], store.setpoint_reads[h]);
     }
     if (plain || checked)

@@ -24,6 +24,7 @@ void CheckedTyping::start(ConsoleSteps steps, TransferTime last_activity)
     attempt_ = 1;
     typed_ = 0;
     retries_ = 0;
+    closed_ = 0;
     failure_.clear();
     reason_.clear();
     abandoning_ = false;
@@ -102,6 +103,11 @@ int CheckedTyping::heard(const std::uint8_t *bytes, int count, TransferTime now)
                     return i + 1;
                 break;
             case ConsoleAnswer::Verdict::wrong:
+                if (starting()) {
+                    finish(
+                        Status::start_unconfirmed, QStringLiteral("консоль не подтвердила запуск программы"));
+                    return count;
+                }
                 wrong(QStringLiteral("консоль ответила не так, как ожидалось"), now);
                 after_wrong_.push_back(byte);
                 break;
@@ -128,11 +134,11 @@ std::optional<std::uint8_t> CheckedTyping::keystroke(TransferTime now)
         return std::nullopt;
     switch (mode_) {
     case Mode::answer:
-        if (now - std::max(typed_at_, quiet_from_) > answer_patience)
+        if (now - std::max(typed_at_, quiet_from_) > keystroke_patience)
             wrong(QStringLiteral("консоль не ответила на нажатие"), now);
         return std::nullopt;
     case Mode::halt:
-        if (now - quiet_from_ > answer_patience)
+        if (now - quiet_from_ > keystroke_patience)
             finish(Status::failed, QStringLiteral("после данных не пришло сообщение об останове"));
         return std::nullopt;
     case Mode::probe:
@@ -161,6 +167,8 @@ std::optional<std::uint8_t> CheckedTyping::keystroke(TransferTime now)
     typed_at_ = now;
     quiet_from_ = now;
     ++typed_;
+    if (!cleaning_ && next_key_ + 1 == keys_.size())
+        closed_ = std::max(closed_, static_cast<int>(step_) + 1);
     if (key.probe) {
         ++next_key_;
         after_wrong_.clear();
@@ -183,11 +191,36 @@ TransferTime CheckedTyping::next_due() const
     case Mode::ready:
         return TransferTime{};
     case Mode::answer:
-        return std::max(typed_at_, quiet_from_) + answer_patience + TransferTime(1);
+        return std::max(typed_at_, quiet_from_) + keystroke_patience + TransferTime(1);
     case Mode::halt:
-        return quiet_from_ + answer_patience + TransferTime(1);
+        return quiet_from_ + keystroke_patience + TransferTime(1);
     }
     return never_due;
+}
+
+int CheckedTyping::keystrokes_left() const
+{
+    if (status_ != Status::typing || mode_ == Mode::halt)
+        return 0;
+    int left = static_cast<int>(keys_.size() - std::min(next_key_, keys_.size()));
+    const std::size_t after = cleaning_ ? step_ : step_ + 1;
+    for (std::size_t step = after; step < steps_.size(); ++step)
+        left += static_cast<int>(keys_of(steps_[step], true).size());
+    return left;
+}
+
+int CheckedTyping::keystrokes(const ConsoleSteps &steps)
+{
+    int keystrokes = 0;
+    for (const ConsoleStep &step : steps)
+        keystrokes += static_cast<int>(keys_of(step, true).size());
+    return keystrokes;
+}
+
+// The answer that went wrong was the one to "P".
+bool CheckedTyping::starting() const
+{
+    return !cleaning_ && step_ < steps_.size() && steps_[step_].kind == ConsoleStep::Kind::start;
 }
 
 // The keystrokes of the current step's attempt. The first attempt types as few
@@ -195,9 +228,12 @@ TransferTime CheckedTyping::next_due() const
 // digits of the address, so that nothing pending from the failed attempt counts.
 std::vector<CheckedTyping::Key> CheckedTyping::step_keys() const
 {
+    return keys_of(steps_[step_], attempt_ == 1);
+}
+
+std::vector<CheckedTyping::Key> CheckedTyping::keys_of(const ConsoleStep &step, bool first)
+{
     std::vector<Key> keys;
-    const ConsoleStep &step = steps_[step_];
-    const bool first = attempt_ == 1;
     switch (step.kind) {
     case ConsoleStep::Kind::prompt:
         keys.push_back({cr, Ask::prompt, 0, false});
@@ -223,7 +259,7 @@ std::vector<CheckedTyping::Key> CheckedTyping::step_keys() const
     return keys;
 }
 
-void CheckedTyping::add_value_keys(std::vector<Key> &keys, const ConsoleStep &step, bool short_form) const
+void CheckedTyping::add_value_keys(std::vector<Key> &keys, const ConsoleStep &step, bool short_form)
 {
     const QByteArray digits = QByteArray::number(step.value, 8);
     for (char c : short_form ? digits : digits.rightJustified(6, '0'))

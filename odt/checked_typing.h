@@ -40,7 +40,7 @@ namespace odt {
 inline constexpr TransferTime quiet_line = std::chrono::microseconds(20 * 1042);
 // A keystroke whose answer has not come, or has stopped coming, for this long
 // is unanswered: a lost keystroke, a lost echo, or a board that fell silent.
-inline constexpr TransferTime answer_patience = std::chrono::milliseconds(250);
+inline constexpr TransferTime keystroke_patience = std::chrono::milliseconds(250);
 // After a wrong answer a board may go on sending (a program started that was not
 // meant to): the typing waits this long for a quiet line, then gives up.
 inline constexpr TransferTime runaway_patience = std::chrono::seconds(10);
@@ -56,6 +56,9 @@ public:
         done, // every step answered, or the halt message awaited came
         failed, // a step failed its attempts, or the board would not stop sending
         silent, // the board answered nothing in all attempts at a step
+        // "P" was answered with something else: its echo was lost, and what came may
+        // be the program's output. Not typed again: the caller lets the line fall quiet.
+        start_unconfirmed,
     };
 
     // Types `steps`, the first once the line has been quiet for quiet_line since
@@ -87,11 +90,18 @@ public:
     // The step being typed (index into the steps), and its attempt, from 1.
     int step() const { return static_cast<int>(step_); }
     int attempt() const { return attempt_; }
+    // The steps whose closing keystroke has gone to the board, in one attempt or
+    // another: from the first on, each may have done its work.
+    int closed() const { return closed_; }
     // Keystrokes typed since start(), and steps typed again.
     int typed() const { return typed_; }
     int retries() const { return retries_; }
     // Whether a clean-up is owed to the console before the next script.
     bool owes_cleanup() const { return !cleanup_.empty(); }
+    // Keystrokes still to type if every answer comes as it should.
+    int keystrokes_left() const;
+    // The keystrokes of `steps` typed once each, as few digits as will do.
+    static int keystrokes(const ConsoleSteps &steps);
 
 private:
     struct Key {
@@ -102,9 +112,10 @@ private:
     };
     enum class Mode { quiet, ready, answer, probe, halt };
 
-    void begin_step(TransferTime now);
     std::vector<Key> step_keys() const;
-    void add_value_keys(std::vector<Key> &keys, const ConsoleStep &step, bool short_form) const;
+    static std::vector<Key> keys_of(const ConsoleStep &step, bool first);
+    static void add_value_keys(std::vector<Key> &keys, const ConsoleStep &step, bool short_form);
+    bool starting() const;
     void answered();
     void wrong(const QString &reason, TransferTime now);
     void settled(TransferTime now);
@@ -132,6 +143,7 @@ private:
     QString reason_;
     int typed_ = 0;
     int retries_ = 0;
+    int closed_ = 0;
 };
 
 } // namespace odt

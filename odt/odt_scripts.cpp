@@ -45,12 +45,11 @@ void set_bank_range(OdtScripts &scripts, int bank)
     set_address_range(scripts, start, static_cast<std::uint16_t>(start + device::bank_window_size));
 }
 
-const char16_t *set_page_select(OdtScripts &scripts, int bank, int page, bool own_cr)
+const char16_t *set_page_select(OdtScripts &scripts, int bank, int page)
 {
     char16_t *cmd = device::page_register(bank) == device::page_register_low ? scripts.page_cmd_lo
                                                                              : scripts.page_cmd_hi;
     cmd[8] = static_cast<char16_t>(u'0' + page);
-    cmd[9] = own_cr ? u'\\' : u'\0';
     return cmd;
 }
 

@@ -18,7 +18,7 @@ struct OdtScripts {
     // opens the next script deposits the value.
     char16_t r1_cmd[12] = u"\\R1/000000\\";
     char16_t r4_cmd[12] = u"\\R4/000000\\";
-    // Character 8 is the page digit, character 9 the closing CR or a NUL.
+    // Character 8 is the page digit, character 9 the closing CR.
     // 177772 selects the page of banks 0-4, 177770 that of banks 5 and 6: the
     // compiler holds them to device/board_facts.h.
     char16_t page_cmd_lo[11] = u"\\177772/0\\";
@@ -47,31 +47,10 @@ struct OdtScripts {
     // Opens R0 so that the console prints the checksum. The two blanks give the
     // checksum loop two more ticks to finish.
     static constexpr char16_t show_r0_cmd[] = u"\\  R0/\\";
-
-    // Deposits the verified dump program and starts it. It sends the words from
-    // R1 up to R4 (excluded, R1 < R4), low byte first, then their sum with
-    // end-around carry (the board checksum's rule) as two more bytes, low byte
-    // first, and halts. R1 and R4 are left as they were, and the HALT stands
-    // just before the entry, so "P" alone starts it again on the same window.
-    // The words go without leading zeros, as few keystrokes as will do:
-    //   000200 HALT                  000224 MOV R0,@#177566 (a word: its low byte goes)
-    //   000202 MOV R1,R2   (entry)   000230 SWAB R0
-    //   000204 CLR R3      (sum)     000232 COM R5
-    //   000206 CLR R5                000234 BMI 000216     (then the high byte)
-    //   000210 MOV (R2)+,R0          000236 CMP R2,R4
-    //   000212 ADD R0,R3             000240 BLO 000210     (more words)
-    //   000214 ADC R3                000242 BNE 000200     (the sum has gone: halt)
-    //   000216 TSTB @#177564         000244 INC R2         (the sum goes next)
-    //   000222 BPL 000216            000246 MOV R3,R0
-    //                                000250 BR 000216
-    static constexpr char16_t verified_dump_prog[] = u"\\200/"
-                                                     u"0\n10102\n5003\n5005\n12200\n60003\n5503\n"
-                                                     u"105737\n177564\n100375\n10037\n177566\n300\n"
-                                                     u"5105\n100770\n20204\n103763\n1356\n5202\n10300\n762\\"
-                                                     u"R7/202\\P";
-    // Starts the verified dump program again after it halted.
-    static constexpr char16_t verified_restart[] = u"\\P";
 };
+
+// The PC that the plain dump program's halt message prints.
+inline constexpr std::uint16_t plain_dump_halt = 0000230;
 
 // The byte that goes to the board for a script character.
 constexpr std::uint8_t script_byte(char16_t c)
@@ -93,10 +72,7 @@ void set_address_range(OdtScripts &scripts, std::uint16_t start, std::uint16_t e
 void set_bank_range(OdtScripts &scripts, int bank);
 
 // Writes the page digit into the page command of the bank's register and
-// returns that command, which the transfer sends as its page script. With
-// `own_cr` false the command leaves out its closing CR: every program script
-// begins with one, which deposits the digit as well, and each keystroke saved
-// counts when the typing waits for the board's answers.
-const char16_t *set_page_select(OdtScripts &scripts, int bank, int page, bool own_cr = true);
+// returns that command, which the transfer sends as its page script.
+const char16_t *set_page_select(OdtScripts &scripts, int bank, int page);
 
 } // namespace odt

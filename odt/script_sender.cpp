@@ -18,10 +18,10 @@ ScriptSender::ScriptSender(serial::ByteLink &link)
 {
 }
 
-void ScriptSender::select_bank(int bank, int page, bool page_own_cr)
+void ScriptSender::select_bank(int bank, int page)
 {
     set_bank_range(scripts_, bank);
-    page_script_ = set_page_select(scripts_, bank, page, page_own_cr);
+    page_script_ = set_page_select(scripts_, bank, page);
 }
 
 void ScriptSender::select_range(std::uint16_t start, std::uint16_t end)
@@ -29,46 +29,71 @@ void ScriptSender::select_range(std::uint16_t start, std::uint16_t end)
     set_address_range(scripts_, start, end);
 }
 
-void ScriptSender::type_program(const char16_t *program, Step first, TypingPace::Mode mode)
+void ScriptSender::type_program(const char16_t *program, Step first)
 {
+    stop();
     program_ = program;
     script_pos_ = 0;
     step_ = first;
     status_ = Status::typing;
-    pace_.start(mode);
+    next_tick_ = TransferTime{};
 }
 
-void ScriptSender::skip_opening_cr()
+void ScriptSender::type_steps(ConsoleSteps steps, TransferTime last_activity)
 {
-    script_pos_ = 1;
+    stop();
+    step_ = Step::checked;
+    halting_ = false;
+    checked_.start(std::move(steps), last_activity);
 }
 
-// Right after a capture the board's halt message may still be coming: the
-// first keystroke waits for its prompt as a next read would.
-void ScriptSender::type_deposits(std::u16string script)
+void ScriptSender::abandon(TransferTime now)
 {
-    deposit_script_ = std::move(script);
-    deposit_keystrokes_ = 0;
-    deposits_answered_ = false;
-    script_pos_ = 0;
-    step_ = Step::deposits;
-    status_ = Status::typing;
-    pace_.go_on(TypingPace::Mode::answered);
+    if (checked())
+        checked_.abandon(now);
 }
 
 void ScriptSender::stop()
 {
+    if (checked())
+        checked_.interrupt();
+    halting_ = false;
     step_ = Step::idle;
     status_ = Status::idle;
 }
 
-ScriptSender::Sent ScriptSender::type_due(TransferTime now, TransferTime last_heard)
+ScriptSender::Status ScriptSender::status() const
 {
-    if (step_ == Step::idle || !pace_.due(now, last_heard))
+    if (!checked())
+        return status_;
+    switch (checked_.status()) {
+    case CheckedTyping::Status::idle:
+        return Status::idle;
+    case CheckedTyping::Status::typing:
+        return halting_ ? Status::awaiting_halt : Status::typing;
+    case CheckedTyping::Status::started:
+        return Status::started;
+    case CheckedTyping::Status::done:
+        return Status::done;
+    case CheckedTyping::Status::failed:
+    case CheckedTyping::Status::start_unconfirmed:
+        return Status::failed;
+    case CheckedTyping::Status::silent:
+        return Status::silent;
+    }
+    return Status::idle;
+}
+
+ScriptSender::Sent ScriptSender::type_due(TransferTime now)
+{
+    if (checked())
+        return send_checked(now);
+    if (step_ == Step::idle || now < next_tick_)
         return Sent::nothing;
-    pace_.stepped(now);
+    next_tick_ = now + poll_interval;
     switch (step_) {
     case Step::idle:
+    case Step::checked:
         return Sent::nothing;
     case Step::r1:
         return send_string(scripts_.r1_cmd, Step::r4, now);
@@ -89,8 +114,6 @@ ScriptSender::Sent ScriptSender::type_due(TransferTime now, TransferTime last_he
         const Sent sent = send_string(OdtScripts::show_r0_cmd, Step::idle, now);
         return step_ == Step::idle ? Sent::finished : sent;
     }
-    case Step::deposits:
-        return send_deposit(now);
     }
     return Sent::nothing;
 }
@@ -128,68 +151,62 @@ ScriptSender::Sent ScriptSender::send_program(TransferTime now)
     return Sent::keystroke;
 }
 
-// The step after the last keystroke's answer ends the deposits.
-ScriptSender::Sent ScriptSender::send_deposit(TransferTime now)
+ScriptSender::Sent ScriptSender::send_checked(TransferTime now)
 {
-    const bool last_answered = script_pos_ == static_cast<int>(deposit_script_.size());
-    const Sent sent = send_string(deposit_script_.c_str(), Step::idle, now);
-    if (last_answered) {
-        deposits_answered_ = true;
-        return Sent::finished;
-    }
-    ++deposit_keystrokes_;
-    return sent;
+    const std::optional<std::uint8_t> key = checked_.keystroke(now);
+    if (!key)
+        return Sent::nothing;
+    type_byte(*key, now);
+    return Sent::keystroke;
 }
 
 void ScriptSender::type_byte(std::uint8_t byte, TransferTime now)
 {
     link_.write_byte(byte);
-    pace_.typed(byte, now);
     last_typed_ = now;
 }
 
 // While a program runs, its output is no answer to anything typed.
-int ScriptSender::heard(const std::uint8_t *bytes, int count)
+int ScriptSender::heard(const std::uint8_t *bytes, int count, TransferTime now)
 {
-    switch (status()) {
-    case Status::idle:
-    case Status::typing:
-        pace_.heard(bytes, count);
+    if (checked())
+        return checked_.heard(bytes, count, now);
+    if (status_ != Status::awaiting_start)
         return count;
-    case Status::awaiting_start: {
-        const std::uint8_t *marker = std::find(bytes, bytes + count, start_marker);
-        if (marker == bytes + count)
-            return count;
-        status_ = Status::started;
-        return static_cast<int>(marker - bytes) + 1;
-    }
-    case Status::started:
+    const std::uint8_t *marker = std::find(bytes, bytes + count, start_marker);
+    if (marker == bytes + count)
         return count;
-    }
-    return count;
+    status_ = Status::started;
+    return static_cast<int>(marker - bytes) + 1;
 }
 
-void ScriptSender::program_ended(TransferTime now, const std::uint8_t *after, int count)
+void ScriptSender::program_ended(TransferTime now, std::uint16_t pc, const std::uint8_t *after, int count)
 {
-    if (status_ == Status::started)
-        status_ = Status::idle;
-    pace_.await_prompt(now);
-    pace_.heard(after, count);
+    if (!checked()) {
+        if (status_ == Status::started)
+            status_ = Status::idle;
+        return;
+    }
+    halting_ = true;
+    checked_.await_halt(pc, now);
+    if (count > 0)
+        checked_.heard(after, count, now);
 }
 
 // The "P" is answered 3 s after it was typed at most, whatever else the line
-// brings meanwhile; a deposit's keystroke waits 2 s for its answer.
+// brings meanwhile.
 bool ScriptSender::unanswered(TransferTime now) const
 {
-    return (status() == Status::awaiting_start && now - last_typed_ > marker_patience)
-        || (step_ == Step::deposits && pace_.overdue(now));
+    return status() == Status::awaiting_start && now - last_typed_ > marker_patience;
 }
 
-TransferTime ScriptSender::next_due(TransferTime last_heard) const
+TransferTime ScriptSender::next_due() const
 {
-    if (status() == Status::awaiting_start)
+    if (checked())
+        return checked_.next_due();
+    if (status_ == Status::awaiting_start)
         return last_typed_ + marker_patience + TransferTime(1);
-    return step_ == Step::idle ? never_due : pace_.next_due(last_heard);
+    return step_ == Step::idle ? never_due : next_tick_;
 }
 
 int ScriptSender::keystrokes_left() const
@@ -211,19 +228,21 @@ int ScriptSender::keystrokes_left() const
     case Step::show_r0:
         left += script_length(OdtScripts::show_r0_cmd) - script_pos_;
         break;
-    case Step::deposits:
+    case Step::checked:
+        left = checked_.keystrokes_left();
+        break;
     case Step::idle:
         break;
     }
     return left;
 }
 
-int ScriptSender::start_keystrokes(const char16_t *program, Step first, bool skip_cr) const
+int ScriptSender::start_keystrokes(const char16_t *program, Step first) const
 {
     int keystrokes = script_length(program) + script_length(page_script_);
     if (first == Step::r1)
         keystrokes += script_length(scripts_.r1_cmd) + script_length(scripts_.r4_cmd);
-    return skip_cr ? keystrokes - 1 : keystrokes;
+    return keystrokes;
 }
 
 } // namespace odt

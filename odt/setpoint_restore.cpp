@@ -1,30 +1,20 @@
 #include "odt/setpoint_restore.h"
 
 #include "device/octal_word.h"
-#include "odt/odt_scripts.h"
 #include "odt/transfer_engine.h"
 
 namespace odt {
 
-// Each deposit is closed by the CR that opens the next one: the console deposits
-// on every closing character, and the CR also leaves nothing open at the end.
 DepositPlan plan_deposits(const SetpointWords &before, const SetpointWords &wanted)
 {
     DepositPlan plan;
     for (int k = 0; k < device::setpoint_words; ++k) {
         if (before[k] == wanted[k])
             continue;
-        if (!plan.script.empty())
-            plan.closing.push_back(static_cast<int>(plan.script.size()));
+        if (plan.steps.empty())
+            plan.steps.push_back(prompt_step());
         plan.words.push_back(k);
-        plan.script += u'\\';
-        plan.script
-            += (device::octal_word_text(device::setpoint_address(k)) + u'/' + device::oct_str(wanted[k]))
-                   .toStdU16String();
-    }
-    if (!plan.script.empty()) {
-        plan.closing.push_back(static_cast<int>(plan.script.size()));
-        plan.script += u'\\';
+        plan.steps.push_back(memory_step(device::setpoint_address(k), wanted[k]));
     }
     return plan;
 }
@@ -49,9 +39,8 @@ QString SetpointRestore::start(const RestoreRequest &request)
     record_.port = request.port;
     record_.source = request.source;
     record_.wanted = request.wanted;
-    interrupted_ = false;
-    read_half(Phase::reading_before, device::SetpointHalf::low);
-    return busy() ? QString() : QStringLiteral("Порт не открыт.");
+    interruption_.clear();
+    return read_half(Phase::reading_before, device::SetpointHalf::low);
 }
 
 QString SetpointRestore::read_refusal() const
@@ -60,9 +49,11 @@ QString SetpointRestore::read_refusal() const
                   : QString();
 }
 
+// The next step waits, too, while what the board sends after a transfer that
+// ended early is dropped.
 void SetpointRestore::tick()
 {
-    if (!engine_.idle())
+    if (!engine_.idle() || engine_.draining())
         return;
     switch (phase_) {
     case Phase::reading_before:
@@ -79,15 +70,16 @@ void SetpointRestore::tick()
 }
 
 // A half whose check is still unchecked when the engine is idle again was cut
-// short: the board fell silent, or the port went.
-void SetpointRestore::read_half(Phase phase, device::SetpointHalf half)
+// short: the board fell silent, or the port went. Returns the engine's refusal.
+QString SetpointRestore::read_half(Phase phase, device::SetpointHalf half)
 {
     phase_ = phase;
     half_ = half;
     store_.setpoint_check[static_cast<std::size_t>(half)] = device::Check::unchecked;
-    engine_.start_setpoint_read(half, true);
-    if (engine_.idle())
+    const QString refused = engine_.start_setpoint_read(half, true);
+    if (!refused.isEmpty())
         read_failed();
+    return refused;
 }
 
 void SetpointRestore::half_read()
@@ -144,21 +136,22 @@ void SetpointRestore::answer(bool write)
     }
     plan_ = plan_deposits(record_.before, record_.wanted);
     phase_ = Phase::writing;
-    engine_.start_deposits(plan_.script);
-    if (engine_.idle()) {
+    const QString refused = engine_.start_deposits(plan_.steps);
+    if (!refused.isEmpty()) {
         phase_ = Phase::idle;
-        view_.show_failure(QStringLiteral("Порт не открыт: в плату ничего не записано."));
+        view_.show_failure(refused + QStringLiteral(" В плату ничего не записано."));
     }
 }
 
 // A word counts as typed once the CR that deposits it has gone to the board.
 void SetpointRestore::written()
 {
+    const TransferEngine::Deposited &deposited = engine_.deposited();
     for (std::size_t i = 0; i < plan_.words.size(); ++i) {
-        if (plan_.closing[i] < engine_.sender().deposit_keystrokes())
+        if (static_cast<int>(i) + 1 < deposited.steps_closed)
             record_.typed.push_back(plan_.words[i]);
     }
-    interrupted_ = !engine_.sender().deposits_answered();
+    interruption_ = deposited.complete ? QString() : deposited.reason;
     read_half(Phase::reading_after, device::SetpointHalf::low);
 }
 
@@ -188,18 +181,21 @@ void SetpointRestore::finish(const QString &result, const QString &failure)
 {
     phase_ = Phase::idle;
     record_.when = clock_();
-    record_.result = interrupted_ ? QStringLiteral("запись прервана: плата не ответила; ") + result : result;
+    record_.result = interruption_.isEmpty()
+        ? result
+        : QStringLiteral("запись прервана: %1; %2").arg(interruption_, result);
     QString reason;
     const QString journal = append_restore_record(request_.journal_path, record_, &reason)
         ? QString()
         : QStringLiteral("\nЖурнал записи не сохранён: %1: %2").arg(request_.journal_path, reason);
-    if (failure.isEmpty() && !interrupted_ && journal.isEmpty()) {
+    if (failure.isEmpty() && interruption_.isEmpty() && journal.isEmpty()) {
         view_.show_status(QStringLiteral("Блок уставок записан и проверен"));
         return;
     }
-    QString text = interrupted_
-        ? QStringLiteral("Запись прервана: плата не ответила. Набрано слов: %1.\n").arg(record_.typed.size())
-        : QString();
+    QString text = interruption_.isEmpty() ? QString()
+                                           : QStringLiteral("Запись прервана: %1. Набрано слов: %2.\n")
+                                                 .arg(interruption_)
+                                                 .arg(record_.typed.size());
     text += failure.isEmpty() ? QStringLiteral("Блок уставок записан и проверен.") : failure;
     view_.show_failure(text + journal);
 }

@@ -5,12 +5,16 @@
 //   asking          the operator sees every word, on the board and wanted;
 //                   nothing is typed before "Записать"
 //   writing         "173012/" and the new word's digits, closed with the
-//                   console's CR, for each word that differs, answered-paced
+//                   console's CR, for each word that differs, as checked steps
+//                   (odt/checked_typing.h): a word is deposited only by a CR
+//                   that follows its whole, echoed digits
 //   reading_after   both halves again, verified, compared with what was meant
 //
 // and back to idle with a line in the journal (odt/restore_journal.h) and the
-// outcome for the operator. A board that stops answering mid-write ends the
-// writing with the engine's time-out message; the read-back follows at once,
+// outcome for the operator. A digit lost is typed again; a board that stops
+// answering mid-write ends the writing with the engine's time-out message, and
+// what a word left half typed is cleaned up before anything else is typed, so
+// that each word ends as it was or as wanted. The read-back follows at once,
 // and says what the board holds, or that it could not be read.
 //
 // The engine runs one operation at a time: tick() runs after each of its ticks
@@ -18,6 +22,7 @@
 #pragma once
 
 #include "device/device_store.h"
+#include "odt/console_step.h"
 #include "odt/restore_journal.h"
 
 #include <QDateTime>
@@ -25,7 +30,6 @@
 
 #include <array>
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace odt {
@@ -62,11 +66,11 @@ struct RestoreRequest {
 };
 
 // The deposits for the words of `wanted` that differ from `before`, in address
-// order, and for each the position of the CR that closes it.
+// order: from the console's prompt, a memory step for each word; words[i] is
+// the word of steps[i + 1].
 struct DepositPlan {
-    std::u16string script;
+    ConsoleSteps steps;
     std::vector<int> words;
-    std::vector<int> closing;
 };
 DepositPlan plan_deposits(const SetpointWords &before, const SetpointWords &wanted);
 
@@ -92,7 +96,7 @@ public:
     QString read_refusal() const;
 
 private:
-    void read_half(Phase phase, device::SetpointHalf half);
+    QString read_half(Phase phase, device::SetpointHalf half);
     void half_read();
     void read_failed();
     void ask();
@@ -110,7 +114,7 @@ private:
     RestoreRequest request_;
     RestoreRecord record_;
     DepositPlan plan_;
-    bool interrupted_ = false;
+    QString interruption_; // why the writing ended before its last word, or nothing
 };
 
 } // namespace odt

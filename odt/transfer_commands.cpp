@@ -1,50 +1,80 @@
 // The operator's commands that start a transfer, and what each tells the sender to type.
 #include "odt/transfer_engine.h"
 
+#include "device/board_facts.h"
+
 namespace odt {
 
-void TransferEngine::start_bank_read(std::int32_t tag)
+namespace {
+
+const QString port_closed = QStringLiteral("Порт не открыт.");
+
+void append(ConsoleSteps &steps, const ConsoleSteps &more)
 {
+    steps.insert(steps.end(), more.begin(), more.end());
+}
+
+} // namespace
+
+// Keystrokes typed into a program that runs, or into what it still sends, would
+// reach the console as commands when it halts.
+QString TransferEngine::refusal() const
+{
+    if (depositing())
+        return QStringLiteral("Идёт запись блока уставок: чтение возможно после её окончания.");
+    if (!idle())
+        return QStringLiteral("Идёт чтение: следующее возможно после его окончания.");
+    if (drain_.active())
+        return QStringLiteral("Плата ещё передаёт: чтение возможно, когда она замолчит.");
+    return {};
+}
+
+QString TransferEngine::start_bank_read(std::int32_t tag)
+{
+    if (const QString refused = refusal(); !refused.isEmpty())
+        return refused;
     const int slot = device::slot_with_tag(cell_tags_, tag);
     if (slot < 0)
-        return;
+        return {};
     checking_ = verified_;
     begin_transfer(1);
     target_ = Target::one_chip;
-    begin_chip_read(
-        slot, checking_ ? OdtScripts::verified_dump_prog : OdtScripts::dump_prog, ScriptSender::Step::r1);
+    begin_chip_read(slot, ChipStart::deposit);
     view_.set_wait_cursor();
     report_progress();
+    return {};
 }
 
-void TransferEngine::start_read_all(bool only_unfinished)
+QString TransferEngine::start_read_all(bool only_unfinished)
 {
+    if (const QString refused = refusal(); !refused.isEmpty())
+        return refused;
     if (!link_.is_open())
-        return;
+        return port_closed;
     const int slot = next_run_slot(0, only_unfinished, verified_);
     if (slot < 0)
-        return;
+        return {};
     only_unfinished_ = only_unfinished;
     checking_ = verified_;
     int chips = 0;
     for (int next = slot; next >= 0; next = next_run_slot(next + 1, only_unfinished, checking_))
         ++chips;
     begin_transfer(chips);
+    reading_all_ = true;
     run_read_ = 0;
     run_verified_ = 0;
     target_ = Target::run_chip;
-    begin_chip_read(
-        slot, checking_ ? OdtScripts::verified_dump_prog : OdtScripts::dump_prog, ScriptSender::Step::r1);
+    begin_chip_read(slot, ChipStart::deposit);
     view_.set_wait_cursor();
     report_progress();
+    return {};
 }
 
 // The board may have been reset while the line was away: the run starts as a
 // new one does, the dump program deposited anew.
-void TransferEngine::resume_read_all()
+QString TransferEngine::resume_read_all()
 {
-    if (resumable_)
-        start_read_all(true);
+    return resumable_ ? start_read_all(true) : QString();
 }
 
 bool TransferEngine::partly_verified() const
@@ -60,88 +90,151 @@ bool TransferEngine::partly_verified() const
     return some && !all;
 }
 
-void TransferEngine::start_setpoint_read(device::SetpointHalf half)
+QString TransferEngine::start_setpoint_read(device::SetpointHalf half)
 {
-    start_setpoint_read(half, verified_);
+    return start_setpoint_read(half, verified_);
 }
 
-void TransferEngine::start_setpoint_read(device::SetpointHalf half, bool verified)
+QString TransferEngine::start_setpoint_read(device::SetpointHalf half, bool verified)
 {
+    if (const QString refused = refusal(); !refused.isEmpty())
+        return refused;
     if (!link_.is_open())
-        return;
+        return port_closed;
     checking_ = verified;
     begin_transfer(1);
     target_ = half == device::SetpointHalf::low ? Target::setpoints_low : Target::setpoints_high;
     begin_setpoint_read();
     view_.set_wait_cursor();
     report_progress();
+    return {};
 }
 
-void TransferEngine::start_deposits(std::u16string script)
+QString TransferEngine::start_deposits(ConsoleSteps steps)
 {
-    if (!link_.is_open() || script.empty())
-        return;
-    capturing_ = false;
-    sender_.type_deposits(std::move(script));
-    view_.set_wait_cursor();
-}
-
-void TransferEngine::start_board_checksum(std::int32_t tag)
-{
-    if (tag == 0 || !link_.is_open())
-        return;
+    if (const QString refused = refusal(); !refused.isEmpty())
+        return refused;
+    if (!link_.is_open())
+        return port_closed;
+    if (steps.empty())
+        return {};
     begin_transfer(0);
-    prepare_bank(tag, true);
-    start_typing(OdtScripts::sum_prog, ScriptSender::Step::r1, TypingPace::Mode::per_tick);
+    target_ = Target::deposits;
+    deposited_ = {};
+    start_steps(std::move(steps));
+    view_.set_wait_cursor();
+    return {};
+}
+
+QString TransferEngine::start_board_checksum(std::int32_t tag)
+{
+    if (const QString refused = refusal(); !refused.isEmpty())
+        return refused;
+    if (tag == 0)
+        return {};
+    if (!link_.is_open())
+        return port_closed;
+    // What a capture fills stays as it was: the board's answer is on the screen.
+    checking_ = false;
+    begin_transfer(0);
+    prepare_bank(tag);
+    start_typing(OdtScripts::sum_prog, ScriptSender::Step::r1);
     view_.set_wait_cursor();
     report_progress();
+    return {};
 }
 
-// Starts typing `program` for the ROM cell in `slot` from step `first` and marks
-// its chip as not loaded. The target and the cursor are left to the caller.
-void TransferEngine::begin_chip_read(int slot, const char16_t *program, ScriptSender::Step first)
+// Starts the read of the ROM cell in `slot` and marks its chip as not loaded.
+// The target and the cursor are left to the caller.
+void TransferEngine::begin_chip_read(int slot, ChipStart start)
 {
     const std::int32_t tag = cell_tags_[slot];
     slot_ = slot;
     captured_ = 0;
+    captured_whole_ = false;
+    window_ = bank_window(device::tag_bank(tag), device::tag_page(tag));
     store_.begin_chip_read(device::tag_chip(tag), attempt_ + 1);
-    prepare_bank(tag, !checking_);
-    start_typing(program, first, checking_ ? TypingPace::Mode::echo : TypingPace::Mode::per_tick);
+    prepare_bank(tag);
+    if (checking_)
+        start_steps(chip_steps(tag, start));
+    else
+        start_typing(start == ChipStart::deposit ? OdtScripts::dump_prog : OdtScripts::restart_cmd,
+            ScriptSender::Step::r1);
     progress_.chip_started(cell_tags_, slot_, target_ == Target::run_chip ? later_start_keystrokes() : 0);
 }
 
-// The page command of the last bank operation, if any, is sent again.
+// The page command of the last bank operation, if any, is sent again by the plain read.
 void TransferEngine::begin_setpoint_read()
 {
     const bool low = target_ == Target::setpoints_low;
     store_.begin_setpoint_read(low ? device::SetpointHalf::low : device::SetpointHalf::high, attempt_ + 1);
-    sender_.select_range(low ? device::setpoint_base : device::setpoint_middle,
+    window_ = memory_window(low ? device::setpoint_base : device::setpoint_middle,
         low ? device::setpoint_middle : device::setpoint_end);
+    sender_.select_range(window_.start, window_.end);
     captured_ = 0;
-    start_typing(checking_ ? OdtScripts::verified_dump_prog : OdtScripts::dump_prog, ScriptSender::Step::r1,
-        checking_ ? TypingPace::Mode::echo : TypingPace::Mode::per_tick);
+    captured_whole_ = false;
+    if (checking_)
+        start_steps(setpoint_steps());
+    else
+        start_typing(OdtScripts::dump_prog, ScriptSender::Step::r1);
 }
 
-// Shows the cell's bank and page in panel 1 and prepares R1, R4 and the page command.
-void TransferEngine::prepare_bank(std::int32_t tag, bool page_own_cr)
+// What a verified chip's read types: from a known prompt, the program deposited
+// and the window set, as `start` says, and always the page and "P".
+ConsoleSteps TransferEngine::chip_steps(std::int32_t tag, ChipStart start)
+{
+    const ProgramWindow window = bank_window(device::tag_bank(tag), device::tag_page(tag));
+    ConsoleSteps steps;
+    if (start == ChipStart::deposit) {
+        steps.push_back(prompt_step());
+        append(steps, deposit_steps(ProgramMode::dump));
+    }
+    if (start == ChipStart::page)
+        steps.push_back(memory_step(window.page_address, static_cast<std::uint16_t>(*window.page)));
+    else
+        append(steps, window_steps(window));
+    steps.push_back(start_step());
+    return steps;
+}
+
+// A setpoint half is no bank's: no page is typed or read back.
+ConsoleSteps TransferEngine::setpoint_steps() const
+{
+    ConsoleSteps steps{prompt_step()};
+    append(steps, deposit_steps(ProgramMode::dump));
+    append(steps, window_steps(window_));
+    steps.push_back(start_step());
+    return steps;
+}
+
+// Shows the cell's bank and page in panel 1 and prepares the plain R1, R4 and page command.
+void TransferEngine::prepare_bank(std::int32_t tag)
 {
     view_.set_status_panel(1, bank_page_text(tag));
-    sender_.select_bank(device::tag_bank(tag), device::tag_page(tag), page_own_cr);
+    sender_.select_bank(device::tag_bank(tag), device::tag_page(tag));
 }
 
-// A capture under way ends without a word: what the board still sends of it is
-// terminal output.
-void TransferEngine::start_typing(const char16_t *program, ScriptSender::Step first, TypingPace::Mode mode)
+void TransferEngine::start_typing(const char16_t *program, ScriptSender::Step first)
 {
     capturing_ = false;
-    sender_.type_program(program, first, mode);
+    sender_.type_program(program, first);
+}
+
+// The first keystroke waits for a quiet line.
+void TransferEngine::start_steps(ConsoleSteps steps)
+{
+    capturing_ = false;
+    sender_.type_steps(std::move(steps), last_activity());
 }
 
 // A transfer of `captures` captures starts: nothing failed, nothing to resume.
 void TransferEngine::begin_transfer(int captures)
 {
     resumable_ = false;
+    reading_all_ = false;
     attempt_ = 0;
+    deposit_next_ = false;
+    cancelled_ = false;
     failed_.clear();
     progress_.begin(captures);
 }

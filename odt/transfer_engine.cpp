@@ -18,6 +18,7 @@ TransferEngine::TransferEngine(serial::ByteLink &link, TransferView &view, devic
 
 int TransferEngine::tick(TransferTime now)
 {
+    last_tick_ = now;
     const int n = link_.read(receive_buffer_.data(), serial::read_chunk);
     if (drain_.active() && drain_step(n, now))
         return n;
@@ -31,9 +32,12 @@ int TransferEngine::tick(TransferTime now)
         progress_.captured(n, now);
     if (receive_step(receive_buffer_.data(), n, now))
         type_due(now);
+    take_outcome();
     // A capture ends when the board falls silent for longer than 2 s (41 empty
-    // poll ticks); the sender knows how long its keystrokes wait for an answer.
-    if ((capturing_ && now - last_heard_ > capture_silence) || sender_.unanswered(now))
+    // poll ticks); the plain sender knows how long the "P" waits for its echo.
+    if (capturing_ && now - last_heard_ > capture_silence)
+        capture_cut_short();
+    else if (sender_.unanswered(now))
         time_out();
     report_progress();
     return n;
@@ -45,7 +49,7 @@ TransferTime TransferEngine::next_due() const
         return drain_.ends();
     if (capturing_)
         return last_heard_ + capture_silence + TransferTime(1);
-    return sender_.next_due(last_heard_);
+    return sender_.next_due();
 }
 
 TransferEngine::Receive TransferEngine::receive() const
@@ -78,12 +82,13 @@ bool TransferEngine::receive_step(const std::uint8_t *bytes, int n, TransferTime
         return true;
     }
     const bool awaiting = receive() == Receive::awaiting_marker;
-    const int answer = sender_.heard(bytes, n);
+    const int answer = sender_.heard(bytes, n, now);
     if (sender_.status() == ScriptSender::Status::started) {
         begin_capture(bytes, answer, n, now);
         return false;
     }
-    if (!awaiting)
+    // What answers a "P" whose echo was lost is the program's output, no text.
+    if (!awaiting && !sender_.program_may_run())
         view_.put_to_screen(bytes, n);
     return true;
 }
@@ -127,21 +132,62 @@ void TransferEngine::complete(const std::uint8_t *bytes, int n, TransferTime now
     // Whatever the board sends after the data (the halt message) is terminal output again.
     if (n > expected)
         view_.put_to_screen(bytes + expected, n - expected);
-    finish_capture();
-    // A next chip or a second read waits until the board's halt message is in.
-    sender_.program_ended(now, bytes + expected, n - expected);
-    // After a continuation or a second read the wait cursor stays and panel 2 keeps "100 %".
-    if (!sender_.busy()) {
-        view_.set_default_cursor();
-        if (progress)
-            view_.set_status_panel(2, QString());
-        report_results();
+    if (sender_.checked()) {
+        // The capture is judged once its halt message has come as it must.
+        captured_whole_ = true;
+        capture_fault_ = check_of_capture();
+        sender_.program_ended(now, program_entry, bytes + expected, n - expected);
+        return;
     }
+    finish_capture();
+    sender_.program_ended(now, plain_dump_halt, bytes + expected, n - expected);
+    // After a continuation the wait cursor stays and panel 2 keeps "100 %".
+    if (!sender_.busy())
+        end_transfer(progress);
+}
+
+// The checked typing ended by itself: every step answered (a halt message that
+// came as it must), or not.
+void TransferEngine::take_outcome()
+{
+    const ScriptSender::Status status = sender_.status();
+    if (status != ScriptSender::Status::done && status != ScriptSender::Status::failed
+        && status != ScriptSender::Status::silent)
+        return;
+    const bool halted = sender_.halt_awaited();
+    const bool may_run = sender_.program_may_run();
+    const QString failure = sender_.failure();
+    if (target_ == Target::deposits)
+        deposited_ = {sender_.steps_closed(), status == ScriptSender::Status::done,
+            status == ScriptSender::Status::silent ? QStringLiteral("плата не ответила") : failure};
+    sender_.stop();
+    // "Прервать" as it ends any transfer, now that the console is back at its prompt.
+    if (cancelled_) {
+        cancelled_ = false;
+        view_.set_default_cursor();
+        view_.set_status_panel(2, QString());
+        view_.refresh_map();
+        return;
+    }
+    if (status == ScriptSender::Status::silent) {
+        time_out();
+        return;
+    }
+    if (target_ == Target::deposits) {
+        end_transfer(false);
+        return;
+    }
+    if (status == ScriptSender::Status::done)
+        halt_came();
+    else if (halted || may_run)
+        attempt_failed(failure, true);
+    else
+        give_up(failure);
 }
 
 void TransferEngine::type_due(TransferTime now)
 {
-    switch (sender_.type_due(now, last_heard_)) {
+    switch (sender_.type_due(now)) {
     case ScriptSender::Sent::nothing:
         return;
     case ScriptSender::Sent::keystroke:
@@ -157,9 +203,25 @@ void TransferEngine::line_lost()
 {
     if (idle())
         return;
-    const bool run = target_ == Target::run_chip;
+    const bool run = reading_all_;
     time_out();
     resumable_ = run;
+}
+
+// The board fell silent in the middle of a capture: a plain read ends; a
+// verified read tries the chip again, and a board that answers nothing then
+// ends it.
+void TransferEngine::capture_cut_short()
+{
+    if (!sender_.checked()) {
+        time_out();
+        return;
+    }
+    report_capture();
+    capturing_ = false;
+    sender_.stop();
+    captured_whole_ = false;
+    attempt_failed(QStringLiteral("данные пришли не все"), false);
 }
 
 void TransferEngine::time_out()
@@ -177,22 +239,41 @@ void TransferEngine::stop_transfer()
 {
     if (capturing_)
         report_capture();
+    if (depositing())
+        deposited_ = {sender_.steps_closed(), false, QStringLiteral("связь с платой потеряна")};
     capturing_ = false;
+    cancelled_ = false;
     sender_.stop();
-    drain_.start(std::max(last_heard_, sender_.last_typed()));
+    drain_.start(last_activity());
     view_.set_default_cursor();
     view_.set_status_panel(2, QString());
     report_progress();
 }
 
+// The transfer is over: the cursor and panel 2 as they were, and a verified
+// transfer's results.
+void TransferEngine::end_transfer(bool progress)
+{
+    view_.set_default_cursor();
+    if (progress)
+        view_.set_status_panel(2, QString());
+    report_results();
+}
+
+// The last byte heard or typed on the line.
+TransferTime TransferEngine::last_activity() const
+{
+    return std::max(last_heard_, sender_.last_typed());
+}
+
 // The capture's bytes in arrival order: the data into its target, then, when
-// the board sends its sum, the sum.
+// the board sends its trailer, the trailer.
 void TransferEngine::store_bytes(const std::uint8_t *bytes, int count)
 {
     const std::span<std::uint8_t> data = capture_target();
     copy_part(data, 0, bytes, count);
     if (checking_)
-        copy_part(board_sum_, static_cast<int>(data.size()), bytes, count);
+        copy_part(trailer_, static_cast<int>(data.size()), bytes, count);
     captured_ += count;
 }
 
@@ -218,6 +299,8 @@ std::span<std::uint8_t> TransferEngine::capture_target()
         return std::span(store_.setpoint_block).first(setpoint_capture_size);
     case Target::setpoints_high:
         return std::span(store_.setpoint_block).last(setpoint_capture_size);
+    case Target::deposits:
+        return {};
     }
     return {};
 }
@@ -225,7 +308,7 @@ std::span<std::uint8_t> TransferEngine::capture_target()
 int TransferEngine::capture_size() const
 {
     const int data = is_chip_capture() ? bank_capture_size : setpoint_capture_size;
-    return checking_ ? data + board_sum_size : data;
+    return checking_ ? data + static_cast<int>(trailer_size) : data;
 }
 
 bool TransferEngine::is_chip_capture() const
@@ -249,6 +332,8 @@ void TransferEngine::report_capture()
     case Target::setpoints_high:
         source = QStringLiteral("уставки ") + device::setpoint_half_range(device::SetpointHalf::high);
         break;
+    case Target::deposits:
+        return;
     }
     view_.capture_ended(captured_, source);
 }
@@ -263,10 +348,11 @@ TransferProgress TransferEngine::progress() const
 {
     // Deposits are the setpoint restore's: it tells the operator of them itself,
     // and a write is not cut short halfway.
-    if (idle() || sender_.step() == ScriptSender::Step::deposits)
+    if (idle() || depositing())
         return {};
-    ProgressCounter::Position position{TransferProgress::Kind::none, 0, capture_size(), captured_,
-        sender_.keystrokes_left(), sender_.echo_paced()};
+    // A capture done is counted among the captures done: its bytes are not the next one's.
+    ProgressCounter::Position position{TransferProgress::Kind::none, 0, capture_size(),
+        capturing_ ? captured_ : 0, sender_.keystrokes_left(), sender_.checked()};
     switch (target_) {
     case Target::run_chip:
         position.kind = TransferProgress::Kind::run;
@@ -278,6 +364,8 @@ TransferProgress TransferEngine::progress() const
     case Target::setpoints_low:
     case Target::setpoints_high:
         position.kind = TransferProgress::Kind::setpoints;
+        break;
+    case Target::deposits:
         break;
     }
     return progress_.progress(position);

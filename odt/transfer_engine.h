@@ -5,19 +5,27 @@
 //
 // Two ways to read. Plain, as the tool always read: a byte of the scripts every
 // 50 ms poll tick, the plain dump program, no check. Verified (set_verified):
-// the scripts are typed echo-paced, and the dump program sends the sum of the
-// words it sends after them; a chip or setpoint half whose sum differs from the
-// host's checksum is read again, up to set_attempts() reads in all, and then
-// stays in the store marked failed. The board checksum is typed per tick in both ways.
+// the sender's checked typing, every keystroke's answer checked, and the
+// verified dump program, which sends its own check of what it sent after the
+// data; then the board's halt message must come. A chip's read begins with the
+// program deposited, R1, R4 and R5 set and the page typed; the next chip of a run
+// types what changed: a new bank's window and page, or the page alone. An
+// attempt fails when the check differs, the capture comes short or long, or
+// "P" is answered with something else; the chip or setpoint half is then read
+// again, the program deposited anew, up to set_attempts() reads in all, and
+// then stays in the store marked failed with the reason. A step the typing cannot get
+// answered in its three attempts fails the chip at once; a board that answers
+// nothing ends the transfer. The board checksum is typed per tick in both ways.
 //
 // The operator's commands start a transfer and return; from then on only the
 // ticks move it on, each given the time of a monotonic clock (the engine never
-// sleeps), and the window calls it again by next_due(). A new command replaces
-// what runs on the spot; one whose precondition fails does nothing at all. A
-// transfer that ends early (cancel(), a lost line, another configuration, a
-// time-out) leaves what the board still sends to be dropped (odt/line_drain.h).
-// After every command and tick the view hears how far the transfer has come
-// (odt/progress_counter.h), when that changed.
+// sleeps), and the window calls it again by next_due(). A command is refused,
+// with the reason for the operator, while another transfer runs or while what
+// the board still sends after one is dropped; one whose precondition fails
+// otherwise does nothing. A transfer that ends early (cancel(), a lost line,
+// another configuration, a time-out) leaves what the board still sends to be
+// dropped (odt/line_drain.h). After every command and tick the view hears how
+// far the transfer has come (odt/progress_counter.h), when that changed.
 //
 // The engine finds the ROM cells of the selected configuration itself, with
 // device::mem_map_tags(); the window tells it when the operator selects another.
@@ -25,6 +33,8 @@
 
 #include "device/device_store.h"
 #include "device/mem_map.h"
+#include "odt/board_program.h"
+#include "odt/console_step.h"
 #include "odt/line_drain.h"
 #include "odt/progress_counter.h"
 #include "odt/script_sender.h"
@@ -40,9 +50,7 @@ namespace odt {
 
 inline constexpr int bank_capture_size = device::chip_size;
 inline constexpr int setpoint_capture_size = device::setpoint_half_bytes;
-// The verified dump program's sum, after the data.
-inline constexpr int board_sum_size = 2;
-// Reads of a chip or setpoint half whose sum differs, before it is given up as
+// Reads of a chip or setpoint half whose attempts fail, before it is given up as
 // failed, unless set otherwise.
 inline constexpr int verified_attempts = 3;
 // Polled every 50 ms, a capture ends on the 41st consecutive empty tick.
@@ -62,6 +70,17 @@ public:
         one_chip, // the chip of slot(), alone
         setpoints_low, // 173000-173016, bytes 0-15 of the setpoint block
         setpoints_high, // 173020-173036, bytes 16-31
+        deposits, // no capture: words typed into the board's memory
+    };
+    // How a verified chip's read begins: the program deposited, with the window
+    // and the page; a new bank's window and the page; or the page alone.
+    enum class ChipStart { deposit, window, page };
+    // Of the last deposits: the steps whose closing keystroke went out, whether
+    // every step was answered, and if not, why.
+    struct Deposited {
+        int steps_closed = 0;
+        bool complete = false;
+        QString reason;
     };
 
     TransferEngine(serial::ByteLink &link, TransferView &view, device::DeviceStore &store);
@@ -83,34 +102,43 @@ public:
     // The operator selected configuration `index` (0-21): a running transfer ends.
     void select_configuration(int index);
 
+    // The commands return why they are refused (for the status line), or an empty text.
+    //
     // "Считать содержимое банка": the ROM cell carrying `tag`. Needs no open port.
-    void start_bank_read(std::int32_t tag);
+    QString start_bank_read(std::int32_t tag);
     // "Считать матобеспечение": every ROM cell in slot order, or only the chips
     // not finished: not verified, or, when the reads are plain, not loaded.
-    void start_read_all(bool only_unfinished = false);
+    QString start_read_all(bool only_unfinished = false);
     // Some ROM chips of the configuration are verified, and some are not.
     bool partly_verified() const;
     // "Считать содержимое блока уставок 173000-173016" (low) or "173020-173036" (high),
     // verified as the setting says, or as `verified` says.
-    void start_setpoint_read(device::SetpointHalf half);
-    void start_setpoint_read(device::SetpointHalf half, bool verified);
-    // Types `script` into the console, each keystroke once the board has
-    // answered the last; one it does not answer ends them with the time-out
-    // message. Needs an open port. Their outcome: sender().deposits_answered().
-    void start_deposits(std::u16string script);
+    QString start_setpoint_read(device::SetpointHalf half);
+    QString start_setpoint_read(device::SetpointHalf half, bool verified);
+    // Types `steps` into the console, checked, whatever the setting says; a
+    // board that answers none of them ends them with the time-out message.
+    // Needs an open port. Their outcome: deposited().
+    QString start_deposits(ConsoleSteps steps);
+    const Deposited &deposited() const { return deposited_; }
     // "Расчитать контрольную сумму банка в ЧПУ": the board sums the cell's bank
     // and page, and its console prints R0 on the terminal screen.
-    void start_board_checksum(std::int32_t tag);
+    QString start_board_checksum(std::int32_t tag);
+    // Why a command would be refused now, or an empty text.
+    QString refusal() const;
 
     // The adapter went away: what runs ends as by a time-out; a read-all run so
     // ended may be resumed. "Прервать": what runs ends at once, the chip being
-    // read left not loaded. Both do nothing when idle.
+    // read left not loaded; checked typing first cleans up what a step left half
+    // typed. Both do nothing when idle.
     void line_lost();
     void cancel();
+    // The adapter is back: what the board still sends is dropped until the line
+    // has been quiet for a while from now on.
+    void line_back();
     // A read-all run that a lost line ended, and nothing started since; taken up
     // again with its chips not yet finished.
     bool resumable() const { return resumable_; }
-    void resume_read_all();
+    QString resume_read_all();
 
     // How far the transfer has come; Kind::none when idle.
     TransferProgress progress() const;
@@ -134,16 +162,22 @@ private:
     bool receive_step(const std::uint8_t *bytes, int n, TransferTime now);
     bool drain_step(int n, TransferTime now);
     void begin_capture(const std::uint8_t *bytes, int marker_end, int n, TransferTime now);
+    void take_outcome();
     void on_capturing(const std::uint8_t *bytes, int n, TransferTime now);
     void complete(const std::uint8_t *bytes, int n, TransferTime now, bool progress);
     void type_due(TransferTime now);
+    void capture_cut_short();
     void time_out();
     void stop_transfer();
+    void end_transfer(bool progress);
+    TransferTime last_activity() const;
     void store_bytes(const std::uint8_t *bytes, int count);
     void copy_part(std::span<std::uint8_t> part, int part_start, const std::uint8_t *bytes, int count);
     std::span<std::uint8_t> capture_target();
     int capture_size() const;
     bool is_chip_capture() const;
+    // The setpoint restore's words are being typed.
+    bool depositing() const { return target_ == Target::deposits && sender_.busy() && sender_.checked(); }
     void show_progress();
     void report_capture();
     void report_progress();
@@ -152,24 +186,26 @@ private:
     void finish_capture();
     void finish_chip();
     void finish_setpoints();
-    bool sum_differs(std::span<const std::uint8_t> data) const;
-    bool read_again();
+    QString check_of_capture();
+    void halt_came();
+    void attempt_failed(const QString &reason, bool drain);
+    void give_up(const QString &reason);
+    void read_again();
     void continue_run();
     int next_run_slot(int from, bool only_unfinished, bool checking) const;
-    struct ChipStart {
-        const char16_t *program;
-        ScriptSender::Step first;
-    };
     ChipStart run_chip_start(int previous, int next) const;
     int later_start_keystrokes() const;
     void report_results();
 
     // Starting one (transfer_commands.cpp).
     void begin_transfer(int captures);
-    void begin_chip_read(int slot, const char16_t *program, ScriptSender::Step first);
+    void begin_chip_read(int slot, ChipStart start);
     void begin_setpoint_read();
-    void prepare_bank(std::int32_t tag, bool page_own_cr);
-    void start_typing(const char16_t *program, ScriptSender::Step first, TypingPace::Mode mode);
+    static ConsoleSteps chip_steps(std::int32_t tag, ChipStart start);
+    ConsoleSteps setpoint_steps() const;
+    void prepare_bank(std::int32_t tag);
+    void start_typing(const char16_t *program, ScriptSender::Step first);
+    void start_steps(ConsoleSteps steps);
 
     serial::ByteLink &link_;
     TransferView &view_;
@@ -185,18 +221,30 @@ private:
     int slot_ = 0;
     int captured_ = 0;
     Target target_ = Target::run_chip;
-    std::array<std::uint8_t, board_sum_size> board_sum_{};
+    // Verified: the window the program walks, and the trailer it sends after the data.
+    ProgramWindow window_;
+    std::array<std::uint8_t, trailer_size> trailer_{};
+    TransferTime last_tick_{};
 
     bool verified_ = false;
     int attempts_ = verified_attempts;
     bool checking_ = false;
     int attempt_ = 0;
+    // Verified: the capture came whole, and what its check found wrong (empty: nothing).
+    bool captured_whole_ = false;
+    QString capture_fault_;
+    // The next chip's read deposits the program anew: the last one failed.
+    bool deposit_next_ = false;
+    // "Прервать" waits for the typing to clean up what it left half typed.
+    bool cancelled_ = false;
+    Deposited deposited_;
     // The read-all run under way: whether it skips finished chips, what it read.
     bool only_unfinished_ = false;
+    bool reading_all_ = false; // the transfer under way is "Считать матобеспечение"
     bool resumable_ = false;
     int run_read_ = 0;
     int run_verified_ = 0;
-    QStringList failed_; // what the transfer gave up as failed, by name
+    QStringList failed_; // what the transfer gave up as failed, by name and reason
 
     std::array<std::uint8_t, serial::read_chunk> receive_buffer_{};
 };

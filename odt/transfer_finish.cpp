@@ -1,9 +1,10 @@
 // What a finished capture leaves behind: the chip or setpoint half in the store,
-// checked against the board's sum when the transfer is verified, read again
-// when the two differ, and the next chip of a read-all run.
+// proven by the board's check when the transfer is verified, read again when an
+// attempt failed, and the next chip of a read-all run.
 #include "odt/transfer_engine.h"
 
 #include "device/octal_word.h"
+#include "odt/board_crc.h"
 
 namespace odt {
 
@@ -17,9 +18,6 @@ QString setpoint_half_text(TransferEngine::Target target)
                 : device::SetpointHalf::high);
 }
 
-// What a part whose sum never agreed is told with.
-const QString sum_fault = QStringLiteral("контрольная сумма не сошлась");
-
 } // namespace
 
 void TransferEngine::finish_capture()
@@ -30,25 +28,20 @@ void TransferEngine::finish_capture()
         finish_setpoints();
 }
 
+// A chip read plain, or verified and proven, or verified and given up with the
+// capture that came whole last: kept as read.
 void TransferEngine::finish_chip()
 {
-    const std::int32_t tag = cell_tags_[slot_];
-    const int chip = device::tag_chip(tag);
-    QString fault;
+    const int chip = device::tag_chip(cell_tags_[slot_]);
     if (checking_) {
-        if (sum_differs(store_.chip(chip)) && read_again())
-            return;
-        const bool verified = !sum_differs(store_.chip(chip));
+        const bool verified = capture_fault_.isEmpty();
         store_.rom_check[chip] = verified ? device::Check::verified : device::Check::failed;
-        store_.rom_board_sum[chip] = static_cast<std::uint16_t>(board_sum_[0] | board_sum_[1] << 8);
+        store_.rom_failure[chip] = capture_fault_;
+        store_.rom_board_crc[chip] = parse_trailer(trailer_).crc;
         ++run_read_;
         run_verified_ += verified ? 1 : 0;
-        if (!verified) {
-            failed_.append(bank_page_text(tag));
-            fault = sum_fault;
-        }
     }
-    store_.chip_reads[chip].end(last_heard_, fault);
+    store_.chip_reads[chip].end(last_heard_);
     store_.rom_loaded[chip] = 1;
     store_.rom_checksum[chip] = device::bank_checksum(store_.chip(chip));
     view_.refresh_map();
@@ -60,41 +53,110 @@ void TransferEngine::finish_setpoints()
 {
     const auto half
         = target_ == Target::setpoints_low ? device::SetpointHalf::low : device::SetpointHalf::high;
-    QString fault;
+    const auto h = static_cast<std::size_t>(half);
     if (checking_) {
-        if (sum_differs(capture_target()) && read_again())
-            return;
-        const bool verified = !sum_differs(capture_target());
-        store_.setpoint_check[static_cast<std::size_t>(half)]
-            = verified ? device::Check::verified : device::Check::failed;
-        if (!verified) {
-            failed_.append(setpoint_half_text(target_));
-            fault = sum_fault;
-        }
+        store_.setpoint_check[h] = capture_fault_.isEmpty() ? device::Check::verified : device::Check::failed;
+        store_.setpoint_failure[h] = capture_fault_;
     }
-    store_.setpoint_reads[static_cast<std::size_t>(half)].end(last_heard_, fault);
-    store_.setpoint_loaded[static_cast<std::size_t>(half)] = 1;
+    store_.setpoint_reads[h].end(last_heard_);
+    store_.setpoint_loaded[h] = 1;
     view_.refresh_setpoints();
 }
 
-bool TransferEngine::sum_differs(std::span<const std::uint8_t> data) const
+// What the board's trailer says of the capture: empty when it proves it, the
+// CRC of the bytes that came the board's own, and the window and page it
+// walked the ones asked for; else each difference, for the operator.
+QString TransferEngine::check_of_capture()
 {
-    return device::bank_checksum(data) != static_cast<std::uint16_t>(board_sum_[0] | board_sum_[1] << 8);
+    const std::uint16_t crc = crc16_t10dif(capture_target());
+    QStringList faults;
+    for (const TrailerDifference &difference : check_trailer(parse_trailer(trailer_), window_, crc)) {
+        const QString wanted = device::octal_word_text(difference.wanted);
+        const QString sent = device::octal_word_text(difference.sent);
+        switch (difference.field) {
+        case TrailerField::crc:
+            faults.append(QStringLiteral("CRC платы %1, принятых байтов %2").arg(sent, wanted));
+            break;
+        case TrailerField::start:
+            faults.append(QStringLiteral("плата читала с %1, а не с %2").arg(sent, wanted));
+            break;
+        case TrailerField::end:
+            faults.append(QStringLiteral("плата читала до %1, а не до %2").arg(sent, wanted));
+            break;
+        case TrailerField::page:
+            faults.append(
+                QStringLiteral("регистр страницы %1, а не %2").arg(sent, QString::number(difference.wanted)));
+            break;
+        }
+    }
+    return faults.join(QStringLiteral("; "));
 }
 
-// The same chip or half once more, the program deposited anew: a damaged
-// deposit is mended as well as a damaged dump. False when its reads are spent.
-bool TransferEngine::read_again()
+// The halt message came as it must after a verified capture: the capture is
+// judged by its check.
+void TransferEngine::halt_came()
 {
-    if (++attempt_ >= attempts_)
-        return false;
+    if (!capture_fault_.isEmpty()) {
+        attempt_failed(capture_fault_, false);
+        return;
+    }
+    finish_capture();
+    if (!sender_.busy())
+        end_transfer(true);
+}
+
+// One read of the chip or half went wrong: read again, the program deposited
+// anew, once the line has fallen quiet if the board may still be sending.
+void TransferEngine::attempt_failed(const QString &reason, bool drain)
+{
+    if (drain)
+        drain_.start(last_activity());
+    if (++attempt_ < attempts_) {
+        read_again();
+        return;
+    }
+    give_up(reason);
+}
+
+void TransferEngine::read_again()
+{
     progress_.add_capture();
     if (is_chip_capture())
-        begin_chip_read(slot_, OdtScripts::verified_dump_prog, ScriptSender::Step::r1);
+        begin_chip_read(slot_, ChipStart::deposit);
     else
         begin_setpoint_read();
-    sender_.skip_opening_cr();
-    return true;
+}
+
+// The chip or half stays failed, named with `reason`; a chip kept as read if
+// its last capture came whole. A run goes on with the next chip, the program
+// deposited anew.
+void TransferEngine::give_up(const QString &reason)
+{
+    failed_.append((is_chip_capture() ? bank_page_text(cell_tags_[slot_]) : setpoint_half_text(target_))
+        + QStringLiteral(": ") + reason);
+    if (captured_whole_) {
+        capture_fault_ = reason;
+        deposit_next_ = true;
+        finish_capture();
+    } else if (is_chip_capture()) {
+        const int chip = device::tag_chip(cell_tags_[slot_]);
+        store_.rom_check[chip] = device::Check::failed;
+        store_.rom_failure[chip] = reason;
+        store_.chip_reads[chip].end(last_activity());
+        ++run_read_;
+        deposit_next_ = true;
+        view_.refresh_map();
+        if (target_ == Target::run_chip)
+            continue_run();
+    } else {
+        const std::size_t h = target_ == Target::setpoints_low ? 0 : 1;
+        store_.setpoint_check[h] = device::Check::failed;
+        store_.setpoint_failure[h] = reason;
+        store_.setpoint_reads[h].end(last_activity());
+        view_.refresh_setpoints();
+    }
+    if (!sender_.busy())
+        end_transfer(true);
 }
 
 void TransferEngine::continue_run()
@@ -103,32 +165,34 @@ void TransferEngine::continue_run()
     if (next < 0)
         return;
     attempt_ = 0;
+    captured_whole_ = false;
     const ChipStart start = run_chip_start(slot_, next);
-    begin_chip_read(next, start.program, start.first);
-    if (checking_)
-        sender_.skip_opening_cr();
+    deposit_next_ = false;
+    begin_chip_read(next, start);
 }
 
 // The run's first chip deposited the dump program: the plain one is started
 // again only. The verified program keeps R1 and R4: a chip in the same bank
-// needs its page only.
+// needs its page only; after a chip that failed, everything is typed anew.
 TransferEngine::ChipStart TransferEngine::run_chip_start(int previous, int next) const
 {
     if (!checking_)
-        return {OdtScripts::restart_cmd, ScriptSender::Step::r1};
+        return ChipStart::window;
+    if (deposit_next_)
+        return ChipStart::deposit;
     const bool same_bank = device::tag_bank(cell_tags_[next]) == device::tag_bank(cell_tags_[previous]);
-    return {OdtScripts::verified_restart, same_bank ? ScriptSender::Step::page : ScriptSender::Step::r1};
+    return same_bank ? ChipStart::page : ChipStart::window;
 }
 
-// The keystrokes that start the run's chips after the one in slot(); the
-// verified restarts leave out their opening CR.
+// The keystrokes that start the run's chips after the one in slot(), each read once.
 int TransferEngine::later_start_keystrokes() const
 {
     int keystrokes = 0;
     for (int previous = slot_, next = next_run_slot(slot_ + 1, only_unfinished_, checking_); next >= 0;
          previous = next, next = next_run_slot(next + 1, only_unfinished_, checking_)) {
         const ChipStart start = run_chip_start(previous, next);
-        keystrokes += sender_.start_keystrokes(start.program, start.first, checking_);
+        keystrokes += checking_ ? CheckedTyping::keystrokes(chip_steps(cell_tags_[next], start))
+                                : sender_.start_keystrokes(OdtScripts::restart_cmd, ScriptSender::Step::r1);
     }
     return keystrokes;
 }
@@ -148,7 +212,7 @@ int TransferEngine::next_run_slot(int from, bool only_unfinished, bool checking)
 }
 
 // At the end of a verified transfer: a read-all run's count on the status bar,
-// and what failed in one box.
+// and what failed, and why, in one box.
 void TransferEngine::report_results()
 {
     if (!checking_)
@@ -156,10 +220,9 @@ void TransferEngine::report_results()
     if (target_ == Target::run_chip)
         view_.set_status_panel(
             1, QStringLiteral("Прочитано: %1, проверено: %2").arg(run_read_).arg(run_verified_));
-    if (!failed_.isEmpty()) {
-        view_.message_box(QStringLiteral("Контрольная сумма не сошлась:\n") + failed_.join(u'\n'),
-            QStringLiteral("Ошибка проверки"));
-    }
+    if (!failed_.isEmpty())
+        view_.message_box(
+            QStringLiteral("Не проверено:\n") + failed_.join(u'\n'), QStringLiteral("Ошибка проверки"));
 }
 
 } // namespace odt

@@ -46,6 +46,9 @@ public:
     // The board went on sending after a transfer ended early: `bytes` were
     // dropped until the line fell quiet, as data, not text.
     virtual void bytes_dropped([[maybe_unused]] int bytes) { }
+
+    // A word for the operator on the status line, beside the panels.
+    virtual void show_message(const QString &text) = 0;
 };
 
 } // namespace odt

@@ -52,7 +52,11 @@ std::optional<std::uint8_t> BoardDriver::typed(std::uint8_t key)
     std::size_t longest = 0;
     for (std::size_t i = 0; i < faults_.keys.size(); ++i) {
         if (keys_since_[i] >= 0 && ++keys_since_[i] == faults_.keys[i].nth) {
-            gets = faults_.keys[i].becomes;
+            if (faults_.keys[i].mutes) {
+                key_mutes_ = true;
+            } else {
+                gets = faults_.keys[i].becomes;
+            }
         }
         longest = std::max(longest, faults_.keys[i].after.size());
     }
@@ -136,12 +140,14 @@ void BoardDriver::on_the_line(const LineByte &b, std::vector<std::uint8_t> &out)
     }
 }
 
-// The mute starts when the board's output is next looked at after the write:
-// the answer to the keystroke that made the write is lost with it.
+// The mute starts when the board's output is next looked at after the write,
+// or after the key: the answer to the keystroke that made the write, or to the
+// key, is lost with it.
 bool BoardDriver::muted()
 {
     const auto writes = static_cast<std::int64_t>(machine_->board().setpoint_writes());
-    if (faults_.mute_at_setpoint_write < 0 || writes < faults_.mute_at_setpoint_write) {
+    const bool written = faults_.mute_at_setpoint_write >= 0 && writes >= faults_.mute_at_setpoint_write;
+    if (!written && !key_mutes_) {
         return false;
     }
     if (!muted_) {

@@ -29,6 +29,9 @@ struct KeyFault {
     std::int64_t occurrence = 1;
     std::int64_t nth = 1;
     std::optional<std::uint8_t> becomes; // what the console gets instead; nothing: the key is lost
+    // Instead: the key reaches the console, and from it on the board sends nothing for
+    // FaultOptions::mute_ns (0: never again), its answer to the key included.
+    bool mutes = false;
 };
 
 // Bytes of a program run's output: `count` of them from byte `offset` on (0 = the first after the "P").
@@ -51,8 +54,8 @@ struct FaultOptions {
     OutputStretch zeroed{}; // sent as 0x00, as a break on the line arrives
     OutputStretch doubled{}; // each sent twice
     bool no_marker = false; // the console's echo of "P", the start marker, never reaches the host
-    // From this write to the setpoint block on (1 = the first), the board sends
-    // nothing for mute_ns of simulated time (0: never again); -1: never.
+    // From this write to the setpoint block on (1 = the first), or from a KeyFault that
+    // mutes, the board sends nothing for mute_ns of simulated time (0: never again); -1: never.
     std::int64_t mute_at_setpoint_write = -1;
     std::uint64_t mute_ns = 0;
     std::vector<KeyFault> keys{};
@@ -122,6 +125,7 @@ private:
     bool silent_ = false;
     std::uint64_t mute_until_ = 0; // while muted, the simulated time the mute ends
     bool muted_ = false;
+    bool key_mutes_ = false; // a KeyFault that mutes has been met
     std::uint64_t random_;
     std::uint32_t output_run_ = 0; // the run whose output bytes output_byte_ counts
     std::uint64_t output_byte_ = 0;

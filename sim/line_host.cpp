@@ -383,6 +383,16 @@ int listening_port(int listen_fd)
 
 namespace {
 
+// Takes the byte on `wake_fd` that asked for a hang-up, if one is there.
+void take_wake(int wake_fd)
+{
+    pollfd woken{wake_fd, POLLIN, 0};
+    if (::poll(&woken, 1, 0) > 0) {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t taken = ::read(wake_fd, &byte, 1);
+    }
+}
+
 // Waits for a client while the board runs on, paced, sending to no one. The client's
 // connection, or -1 after a stop (`error` empty) or a failure (`error` set).
 int await_client(BoardDriver &board, int listen_fd, const BoardOptions &options,
@@ -404,7 +414,10 @@ int await_client(BoardDriver &board, int listen_fd, const BoardOptions &options,
             return -1;
         }
         if (fds[1].revents) {
-            return -1;
+            if (stop.load()) {
+                return -1;
+            }
+            take_wake(wake_fd); // a hang-up with no client to hang up on
         }
         if (fds[0].revents & POLLIN) {
             const int client = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -433,6 +446,10 @@ std::string serve_tcp(BoardDriver &board, int listen_fd, const BoardOptions &opt
         // Whatever ended this client's connection, the next one may come.
         serve_line(board, client, options, stop, wake_fd, listen_fd);
         ::close(client);
+        // A hang-up asked for: its byte is taken, or it would end the wait for the next client.
+        if (!stop.load()) {
+            take_wake(wake_fd);
+        }
     }
     return error;
 }

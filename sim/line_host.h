@@ -57,7 +57,8 @@ int listening_port(int listen_fd);
 // Serves the board to one TCP client at a time, as a network serial server in raw mode:
 // each connection a new host on the same line, a second client at the same time turned
 // away (closed at once). Between clients the board runs on, paced, and what it sends goes
-// nowhere. Until a stop, as serve_line; returns why accepting failed, if it did.
+// nowhere. A byte on `wake_fd` without a stop hangs up on the client, as a server that lost
+// its network would. Until a stop, as serve_line; returns why accepting failed, if it did.
 std::string serve_tcp(BoardDriver &board, int listen_fd, const BoardOptions &options,
     const std::atomic<bool> &stop, int wake_fd);
 

@@ -68,6 +68,14 @@ void SimHost::launch(const BoardOptions &options, std::function<std::string(Boar
     thread_ = std::thread([this, serve = std::move(serve)] { line_error_ = serve(*board_); });
 }
 
+void SimHost::hang_up()
+{
+    if (thread_.joinable() && listen_fd_ >= 0) {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t written = ::write(wake_[1], &byte, 1);
+    }
+}
+
 void SimHost::stop()
 {
     if (thread_.joinable()) {

@@ -32,6 +32,9 @@ public:
     std::string start_tcp(const BoardOptions &options, const std::string &host = "127.0.0.1", int port = 0);
     // Stops the board and waits for its thread. Harmless when not started.
     void stop();
+    // Behind a TCP port: hangs up on the client, as a network serial server that lost its
+    // network; the board runs on, and the next client finds it where it has got to.
+    void hang_up();
 
     bool running() const { return thread_.joinable(); }
     const std::string &slave_path() const { return slave_path_; }

@@ -9,6 +9,7 @@
 #include "app/status_bar.h"
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
+#include "image/image_reader.h"
 #include "odt/transfer_engine.h"
 #include "serial/port_watch.h"
 #include "sim/rom_source.h"
@@ -16,9 +17,13 @@
 #include "window_fixtures.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 #include <span>
 
@@ -37,7 +42,13 @@ struct Rig {
     // Configuration `config_index` on both sides, the board paced, with `faults`; behind a
     // pseudo-terminal, or `over_tcp` as a network serial server on the loopback.
     Rig(int config_index, const sim::FaultOptions &faults, bool over_tcp = false)
-        : contents(sim::synthetic_contents(config_index))
+        : Rig(sim::synthetic_contents(config_index), config_index, faults, over_tcp)
+    {
+    }
+    // The same with a board of `board_contents`.
+    Rig(const sim::BoardContents &board_contents, int config_index, const sim::FaultOptions &faults,
+        bool over_tcp = false)
+        : contents(board_contents)
     {
         sim::BoardOptions board;
         board.contents = contents;
@@ -102,6 +113,43 @@ inline void verify_verified_cell(const Rig &rig, int slot)
     QCOMPARE(rig.cell(slot).cell_text(), QStringLiteral("ППЗУ\n\r") + sum);
     QCOMPARE(rig.cell(slot).palette().color(QPalette::WindowText), QColor(0, 128, 0));
     QCOMPARE(rig.cell(slot).toolTip(), QStringLiteral("Проверено: ") + sum);
+}
+
+// "Считать матобеспечение" through the window: every chip of the configuration
+// verified, and the full image file saved then holds the board's ROM to the byte.
+inline void read_all_verified_and_saved(Rig &rig, int seconds)
+{
+    rig.map().read_all_button()->click();
+    QVERIFY(rig.wait_idle(seconds));
+    int chips = 0;
+    for (int slot = device::first_tagged_slot(rig.engine().cell_tags(), 0); slot >= 0;
+         slot = device::first_tagged_slot(rig.engine().cell_tags(), slot + 1)) {
+        verify_verified_cell(rig, slot);
+        ++chips;
+    }
+    QCOMPARE(rig.panel(1), QStringLiteral("Прочитано: %1, проверено: %1").arg(chips));
+    QVERIFY(!rig.open_box());
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    window_fixtures::AnsweredPrompts prompts;
+    prompts.file_name = dir.filePath(QStringLiteral("image.bin"));
+    rig.window->set_save_prompts(prompts);
+    window_fixtures::save_image_button(*rig.window)->click();
+    QCOMPARE(prompts.failures, QStringList());
+    QFile file(prompts.file_name);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const image::DecodedImage decoded = image::decode_image(
+        {reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
+    QVERIFY(!decoded.error);
+    for (int slot = device::first_tagged_slot(rig.engine().cell_tags(), 0); slot >= 0;
+         slot = device::first_tagged_slot(rig.engine().cell_tags(), slot + 1)) {
+        const std::span<const std::uint8_t> saved = decoded.contents.chip(rig.chip_at(slot));
+        const std::span<const std::uint8_t> rom = rig.rom_chip(rig.chip_at(slot));
+        QVERIFY2(std::equal(saved.begin(), saved.end(), rom.begin(), rom.end()),
+            qPrintable(QString::number(rig.chip_at(slot))));
+    }
 }
 
 } // namespace sim_window

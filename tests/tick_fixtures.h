@@ -26,7 +26,7 @@ template <class Tick, class Done> int run_until(Tick &&tick, Done &&done, int li
     return -1;
 }
 
-// Where the sender stands, and the script it types from there.
+// Where the plain sender stands, and the script it types from there.
 using SendStep = odt::ScriptSender::Step;
 
 struct SendPosition {
@@ -41,6 +41,7 @@ inline SendPosition send_position(const odt::TransferEngine &engine)
     const char16_t *script = nullptr;
     switch (sender.step()) {
     case SendStep::idle:
+    case SendStep::checked:
         break;
     case SendStep::r1:
         script = sender.scripts().r1_cmd;
@@ -56,9 +57,6 @@ inline SendPosition send_position(const odt::TransferEngine &engine)
         break;
     case SendStep::show_r0:
         script = odt::OdtScripts::show_r0_cmd;
-        break;
-    case SendStep::deposits:
-        script = sender.deposit_script();
         break;
     }
     return {sender.step(), sender.script_pos(), script};

@@ -65,7 +65,6 @@ void fill_store(device::DeviceStore &store)
     store.rom_loaded[0] = 1;
     store.rom_checksum[0] = device::bank_checksum(chip);
     store.rom_check[0] = device::Check::verified;
-    store.rom_board_sum[0] = store.rom_checksum[0];
 }
 
 // The image's chip where the board's differs: the first word's high byte, and the last word.

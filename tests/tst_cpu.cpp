@@ -235,19 +235,6 @@ const std::vector<std::uint16_t> dump_words
 const std::vector<std::uint16_t> sum_words = {0005000, 0062100, 0005500, 0020401, 0001374, 0000000};
 constexpr std::uint16_t program_origin = 0000200;
 
-// The words that the verified dump program's keystrokes deposit from 000200 on:
-// "\\200/" and then octal words, each closed by LF, the last by CR.
-std::vector<std::uint16_t> deposited_words(const char16_t *script)
-{
-    const QString text = QString::fromUtf16(script);
-    const qsizetype first = text.indexOf(QStringLiteral("200/")) + 4;
-    const QString words = text.mid(first, text.indexOf(u'\\', first) - first);
-    std::vector<std::uint16_t> out;
-    for (const QString &word : words.split(u'\n'))
-        out.push_back(octal(word));
-    return out;
-}
-
 } // namespace
 
 class tst_cpu : public QObject {
@@ -267,8 +254,6 @@ private slots:
     void dump_program();
     void checksum_program_data();
     void checksum_program();
-    void verified_dump_program_data();
-    void verified_dump_program();
 };
 
 void tst_cpu::instruction_data()
@@ -817,54 +802,6 @@ void tst_cpu::checksum_program()
         QCOMPARE(m.cpu.run(1'000'000), sim::Stop::halt);
         QCOMPARE(m.cpu.reg(sim::Cpu::pc), 0000214);
         QCOMPARE(m.cpu.reg(0), sum);
-    }
-}
-
-void tst_cpu::verified_dump_program_data()
-{
-    QTest::addColumn<int>("first");
-    QTest::addColumn<QByteArray>("bytes");
-    QByteArray mixed(8192, '\0');
-    for (int i = 0; i < mixed.size(); ++i)
-        mixed[i] = static_cast<char>((i * 7 + (i >> 8)) ^ 0245);
-    QTest::newRow("bank 1") << 0020000 << mixed;
-    QTest::newRow("bank 6, erased") << 0140000 << QByteArray(8192, '\xFF');
-    QTest::newRow("setpoints, first half") << 0173000 << mixed.left(16);
-    QTest::newRow("setpoints, second half") << 0173020 << mixed.mid(16, 16);
-    QTest::newRow("one word") << 0040000 << QByteArray::fromHex("3412");
-    QTest::newRow("sum folds to 2") << 0040000 << QByteArray::fromHex("FFFF0200");
-}
-
-// The words from R1 up to R4, low byte first, then their end-around-carry sum,
-// low byte first; then the HALT at 000200, with R1 and R4 as they were, so that
-// the console's "P" starts the same window again from 000202.
-void tst_cpu::verified_dump_program()
-{
-    QFETCH(int, first);
-    QFETCH(QByteArray, bytes);
-    const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
-    const std::uint16_t sum = device::bank_checksum({data, static_cast<std::size_t>(bytes.size())});
-    const auto end = static_cast<std::uint16_t>(first + bytes.size());
-    std::vector<std::uint8_t> expected(data, data + bytes.size());
-    expected.push_back(static_cast<std::uint8_t>(sum));
-    expected.push_back(static_cast<std::uint8_t>(sum >> 8));
-    const std::vector<std::uint16_t> words = deposited_words(odt::OdtScripts::verified_dump_prog);
-    QCOMPARE(int(words.size()), 21);
-    for (bool direct : {true, false}) {
-        Machine m(direct);
-        std::copy(data, data + bytes.size(), m.bus.memory.begin() + first);
-        m.bus.load(program_origin, words);
-        m.cpu.set_reg(1, static_cast<std::uint16_t>(first));
-        m.cpu.set_reg(4, end);
-        m.cpu.set_reg(sim::Cpu::pc, 0000202);
-        for (int run = 0; run < 2; ++run) {
-            m.bus.output.clear();
-            QCOMPARE(m.cpu.run(1'000'000), sim::Stop::halt);
-            QCOMPARE(m.cpu.reg(sim::Cpu::pc), 0000202);
-            QCOMPARE(m.cpu.reg(1), first);
-            QCOMPARE(m.cpu.reg(4), end);
-            QCOMPARE(m.bus.output, expected);
-        }
     }
 }
 

@@ -185,7 +185,7 @@ void tst_mem_map::suspect_chips_are_marked()
     chips->rom_loaded[3] = 1; // b5p0 erased
     chips->rom_check[3] = Check::failed;
     chips->rom_checksum[3] = 0xFFFF;
-    chips->rom_board_sum[3] = 0;
+    chips->rom_failure[3] = QStringLiteral("CRC платы 000000, принятых байтов 177777");
     const MemMapLooks looks = draw(0, *chips);
     const QString cause
         = QStringLiteral(": возможно, выбрана не та конфигурация памяти или плата не переключает страницы");
@@ -198,8 +198,8 @@ void tst_mem_map::suspect_chips_are_marked()
     QCOMPARE(looks[slot_of(6, 2)].colour, CellColour::green);
     QCOMPARE(looks[slot_of(5, 0)].colour, CellColour::red);
     QCOMPARE(looks[slot_of(5, 0)].tooltip,
-        QStringLiteral(
-            "Не сошлось: прочитано 177777, сумма в ЧПУ 0\nМикросхема b5p0 целиком из байтов 377 (стёрта)")
+        QStringLiteral("Не проверено: CRC платы 000000, принятых байтов 177777; сумма прочитанного 177777\n"
+                       "Микросхема b5p0 целиком из байтов 377 (стёрта)")
             + cause);
     // Not read, not looked at.
     QCOMPARE(looks[slot_of(6, 1)].colour, CellColour::blue);
@@ -213,9 +213,12 @@ void tst_mem_map::checked_chips_say_what_the_board_summed_data()
     QTest::addColumn<QString>("tooltip");
     QTest::newRow("verified") << 1 << Check::verified << CellColour::green << "Проверено: 17002";
     QTest::newRow("failed") << 1 << Check::failed << CellColour::red
-                            << "Не сошлось: прочитано 17002, сумма в ЧПУ 17003";
+                            << "Не проверено: консоль не ответила на нажатие; сумма прочитанного 17002";
     // Being read again: whatever it was, it is not shown as good.
     QTest::newRow("being read") << 0 << Check::unchecked << CellColour::blue << "";
+    // Given up before a read of it came whole: red, with the reason.
+    QTest::newRow("failed, never read whole")
+        << 0 << Check::failed << CellColour::red << "Не прочитано: консоль не ответила на нажатие";
 }
 
 void tst_mem_map::checked_chips_say_what_the_board_summed()
@@ -229,7 +232,7 @@ void tst_mem_map::checked_chips_say_what_the_board_summed()
     chips->chip(0)[0] = 0x02;
     chips->rom_checksum[0] = 0x1E02;
     chips->rom_check[0] = check;
-    chips->rom_board_sum[0] = 0x1E03;
+    chips->rom_failure[0] = QStringLiteral("консоль не ответила на нажатие");
     const CellLook look = draw(0, *chips)[slot_of(2, 0)];
     QCOMPARE(look.colour, colour);
     // A failed chip shows the host's checksum, as it is saved.

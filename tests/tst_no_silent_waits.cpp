@@ -1,11 +1,12 @@
 // No silent waits, as the operator meets them: a verified bank read through the
 // real window, its real serial code and poll driver, on the simulated board
 // paced at 9600 baud. A board that falls silent in the middle of the chip, one
-// whose start marker never comes, one that loses bytes: each read ends with
-// the time-out box within 3 s (2 s of silence in a capture, 3 s after the
-// final "P" for the marker), no chip is shown as verified that is not, and the
-// port goes on working. The box waits for its OK without holding up the poll
-// driver: what the board sends meanwhile reaches the screen at once.
+// whose "P" is never answered, one that loses bytes: each read ends with a box
+// within its patience of the board's last byte (2 s of silence in a capture,
+// then a quarter of a second for each of the three attempts at a keystroke of
+// the read again), no chip is shown as verified that is not, and the port goes
+// on working. The box waits for its OK without holding up the poll driver:
+// what the board sends meanwhile reaches the screen at once.
 #include "sim_window.h"
 #include "window_fixtures.h"
 
@@ -47,8 +48,12 @@ private slots:
 void tst_no_silent_waits::a_failing_board_ends_the_read_data()
 {
     QTest::addColumn<sim::FaultOptions>("faults");
-    QTest::addColumn<bool>("from_marker"); // the time-out runs from the "P", not from silence
+    QTest::addColumn<double>("patience"); // seconds from the board's last byte to the box
+    QTest::addColumn<QString>("box_text");
     QTest::addColumn<bool>("answers_after"); // the board still answers a key after the box
+    const double keystroke = std::chrono::duration<double>(odt::keystroke_patience).count();
+    const double capture = std::chrono::duration<double>(odt::capture_silence).count();
+    const QString no_data = QStringLiteral("Нет данных от МС1201.");
     sim::FaultOptions silent;
     silent.silent_after = 1000;
     // A program that never answers: its "P" unechoed, nothing after it.
@@ -57,42 +62,38 @@ void tst_no_silent_waits::a_failing_board_ends_the_read_data()
     no_marker.silent_after = 0;
     sim::FaultOptions drops;
     drops.drop_fraction = 0.3;
-    QTest::newRow("silent in the middle of the chip") << silent << false << false;
-    QTest::newRow("the marker never comes") << no_marker << true << false;
-    QTest::newRow("bytes lost") << drops << false << true;
+    QTest::newRow("silent in the middle of the chip")
+        << silent << capture + odt::step_attempts * keystroke << no_data << false;
+    QTest::newRow("the marker never comes")
+        << no_marker << odt::step_attempts * keystroke << no_data << false;
+    QTest::newRow("bytes lost in every read")
+        << drops << capture << QStringLiteral("Не проверено:\nБанк 3 Страница 0: данные пришли не все")
+        << true;
 }
 
 void tst_no_silent_waits::a_failing_board_ends_the_read()
 {
     QFETCH(sim::FaultOptions, faults);
-    QFETCH(bool, from_marker);
+    QFETCH(double, patience);
+    QFETCH(QString, box_text);
     QFETCH(bool, answers_after);
     Rig rig(config_1, faults);
     const int chip = rig.chip_at(bank3_slot);
     window_fixtures::choose_from_cell_menu(rig.map(), bank3_slot, &device::MemMapView::read_bank_action);
 
-    odt::TransferTime marker_wait_began{};
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            if (marker_wait_began == odt::TransferTime{}
-                && rig.engine().receive() == odt::TransferEngine::Receive::awaiting_marker)
-                marker_wait_began = steady_now();
-            return rig.open_box() != nullptr;
-        },
-        20'000));
+    QVERIFY(QTest::qWaitFor([&] { return rig.open_box() != nullptr; }, 60'000));
     const odt::TransferTime box_came = steady_now();
     QMessageBox *box = rig.open_box();
-    QCOMPARE(box->text(), QStringLiteral("Нет данных от МС1201."));
-    // The time-out's own 2 s or 3 s, and a moment for the poll and for the test's look.
-    const double waited = seconds(box_came - (from_marker ? marker_wait_began : rig.engine().last_heard()));
-    const double limit = from_marker ? 3.0 : 2.0;
-    QVERIFY2(waited >= limit && waited <= limit + 0.25, qPrintable(QString::number(waited)));
+    QCOMPARE(box->text(), box_text);
+    // The patience, and the quiet waits between attempts, a moment for the poll and for the test's look.
+    const double waited = seconds(box_came - rig.engine().last_heard());
+    QVERIFY2(waited >= patience && waited <= patience + 0.3, qPrintable(QString::number(waited)));
 
     // Nothing shown as verified that is not.
     QCOMPARE(rig.store().rom_loaded[chip], std::uint8_t{0});
-    QCOMPARE(rig.store().rom_check[chip], device::Check::unchecked);
-    QVERIFY(rig.cell(bank3_slot).toolTip().isEmpty());
-    QCOMPARE(rig.cell(bank3_slot).palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QVERIFY(rig.store().rom_check[chip] != device::Check::verified);
+    QVERIFY(!rig.cell(bank3_slot).toolTip().startsWith(QStringLiteral("Проверено")));
+    QVERIFY(rig.cell(bank3_slot).palette().color(QPalette::WindowText) != QColor(0, 128, 0));
     QVERIFY(rig.engine().idle());
 
     // The box is still open, and the board's answer to a key reaches the screen at once.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "device/device_store.h"
+#include "odt/board_crc.h"
 #include "odt/transfer_engine.h"
 #include "serial/byte_link.h"
 #include "tick_fixtures.h"
@@ -36,7 +37,7 @@ inline QByteArray octal6(int value)
 // CR LF "@", "/" with the location's contents and a blank), remembers R1, R4,
 // the two page registers and which program was deposited, and on "P" echoes
 // the marker and runs the program: the dump sends the words from R1 up to R4
-// low byte first and then the halt message, the verified dump their sum after
+// low byte first and then the halt message, the verified dump its trailer after
 // them, the checksum leaves the sum in R0, which "R0/" prints.
 class ScriptedBoard : public serial::ByteLink {
 public:
@@ -46,8 +47,8 @@ public:
     int data_limit = -1;
     // Bytes the board sends just before the echoed "P" (line noise, late echo).
     QByteArray before_marker;
-    // Whether "/" and LF are answered with the location they open, as the console
-    // does, or, shorter, with their echo only.
+    // Whether "/" and LF are answered with the location they open (contents 0),
+    // as the console does, or, shorter, with their echo only.
     bool prints_locations = false;
     // Runs of the dump (1 = the first) whose first data byte goes out with a bit flipped.
     std::function<bool(int)> damaged_run = [](int) { return false; };
@@ -61,7 +62,7 @@ public:
     int early_keys = 0;
     std::deque<std::uint8_t> out;
     bool answering = false; // set by the echoed "P"
-    int r0 = 0, r1 = 0, r4 = 0, page_lo = 0, page_hi = 0;
+    int r0 = 0, r1 = 0, r4 = 0, r5 = 0, page_lo = 0, page_hi = 0;
     // The program at 000200, by the first word deposited there.
     enum class Program { dump, checksum, verified_dump } program = Program::dump;
     int runs = 0;
@@ -89,7 +90,8 @@ public:
             send("\r\n@");
             take_line();
         } else if (c == '\n') {
-            send(prints_locations ? "\n\r000000/000000 " : "\n\r");
+            open_address = (open_address + 2) & 0xFFFF;
+            send(prints_locations ? "\n\r" + octal6(open_address) + "/000000 " : QByteArray("\n\r"));
             take_line();
         } else if (c == 'P') {
             line.clear();
@@ -99,6 +101,8 @@ public:
             send(QByteArray(1, c));
             if ((c >= '0' && c <= '7') || c == 'R' || c == '/')
                 line.append(c);
+            if (c == '/')
+                open_address = line.startsWith('R') ? -1 : line.chopped(1).toInt(nullptr, 8);
             if (line == "R0/")
                 send(octal6(r0) + ' ');
             else if (c == '/' && prints_locations)
@@ -123,6 +127,7 @@ public:
 
 private:
     QByteArray line;
+    int open_address = -1; // the memory word "/" opened, and LF after it
 
     void take_line()
     {
@@ -137,6 +142,8 @@ private:
             r1 = value;
         else if (where == "R4/")
             r4 = value;
+        else if (where == "R5/")
+            r5 = value;
         else if (where == "177772/")
             page_lo = value;
         else if (where == "177770/")
@@ -153,6 +160,21 @@ private:
         return device::bank_checksum({bytes, static_cast<std::size_t>(data.size())});
     }
 
+    static QByteArray word_bytes(int word)
+    {
+        return QByteArray(1, static_cast<char>(word & 0xFF)) + static_cast<char>((word >> 8) & 0xFF);
+    }
+
+    // What the verified program sends after the data: their CRC, R1, R4, and the
+    // page register that R5 names (another word reads as the program's HALT, 0).
+    QByteArray trailer_of(const QByteArray &data) const
+    {
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(data.constData());
+        const std::uint16_t crc = odt::crc16_t10dif({bytes, static_cast<std::size_t>(data.size())});
+        const int page = r5 == 0177772 ? page_lo : r5 == 0177770 ? page_hi : 0;
+        return word_bytes(crc) + word_bytes(r1) + word_bytes(r4) + word_bytes(page);
+    }
+
     void run()
     {
         answering = true;
@@ -165,11 +187,10 @@ private:
         }
         QByteArray data = dump_data();
         const bool verified = program == Program::verified_dump;
-        const std::uint16_t sum = verified ? sum_of(data) : 0;
+        const QByteArray trailer = verified ? trailer_of(data) : QByteArray();
         if (damaged_run(++runs))
             data[0] = static_cast<char>(data[0] ^ 1);
-        if (verified)
-            data += QByteArray(1, static_cast<char>(sum & 0xFF)) + static_cast<char>(sum >> 8);
+        data += trailer;
         if (data_limit >= 0) {
             send(data.left(data_limit));
             return;
@@ -192,6 +213,7 @@ public:
     QStringList captures; // "bytes source"
     QList<odt::TransferProgress> progress_reports;
     int dropped = 0; // bytes the engine dropped after a transfer ended early
+    QStringList messages; // the status line's
     std::function<void()> on_redraw;
     std::function<void()> on_box;
 
@@ -229,30 +251,28 @@ public:
     }
     void show_progress(const odt::TransferProgress &report) override { progress_reports.append(report); }
     void bytes_dropped(int bytes) override { dropped += bytes; }
+    void show_message(const QString &text) override { messages.append(text); }
 };
 
 // The operator's commands, as the window forwards them to the engine.
 enum class Operation { bank_read, board_checksum, read_all, setpoints_low, setpoints_high };
 
-inline void start(odt::TransferEngine &engine, Operation operation, std::int32_t tag = 0)
+// Returns the engine's refusal, if any.
+inline QString start(odt::TransferEngine &engine, Operation operation, std::int32_t tag = 0)
 {
     switch (operation) {
     case Operation::bank_read:
-        engine.start_bank_read(tag);
-        return;
+        return engine.start_bank_read(tag);
     case Operation::board_checksum:
-        engine.start_board_checksum(tag);
-        return;
+        return engine.start_board_checksum(tag);
     case Operation::read_all:
-        engine.start_read_all();
-        return;
+        return engine.start_read_all();
     case Operation::setpoints_low:
-        engine.start_setpoint_read(device::SetpointHalf::low);
-        return;
+        return engine.start_setpoint_read(device::SetpointHalf::low);
     case Operation::setpoints_high:
-        engine.start_setpoint_read(device::SetpointHalf::high);
-        return;
+        return engine.start_setpoint_read(device::SetpointHalf::high);
     }
+    return {};
 }
 
 // Configurations of the table by index: "1" and "13" hold ROM, "17" none.

@@ -19,16 +19,17 @@ QByteArray wire(const char16_t *script)
     return bytes;
 }
 
-// The deposit script built from its parts: CR, "000200/" (or `at`), the words
-// each ended by LF and the last by CR, "R7/" and the entry, CR, "P".
-QByteArray deposit_script(
-    const QList<QByteArray> &words, const QByteArray &at = "000200/", const QByteArray &entry = "200")
+// The deposit script built from its parts: CR, "000200/", the words each ended
+// by LF and the last by CR, "R7/200", CR, "P".
+QByteArray deposit_script(const QList<QByteArray> &words)
 {
-    QByteArray bytes = "\x8D" + at;
+    QByteArray bytes = "\x8D"
+                       "000200/";
     for (int i = 0; i < words.size(); ++i)
         bytes += words[i] + (i + 1 < words.size() ? "\x0A" : "\x8D");
-    return bytes + "R7/" + entry
-        + "\x8D"
+    return bytes
+        + "R7/200"
+          "\x8D"
           "P";
 }
 
@@ -63,24 +64,16 @@ void tst_odt_scripts::fixed_scripts_data()
     QTest::newRow("sum_prog") << 1 << deposit_script({"5000", "62100", "5500", "20401", "1374", "0"});
     QTest::newRow("restart_cmd") << 2 << QByteArray::fromHex("8D52372F3230308D50");
     QTest::newRow("show_r0_cmd") << 3 << QByteArray::fromHex("8D202052302F8D");
-    // The verified dump program's 21 words, without leading zeros; it starts at 000202.
-    QTest::newRow("verified_dump_prog")
-        << 4
-        << deposit_script(
-               {"0", "10102", "5003", "5005", "12200", "60003", "5503", "105737", "177564", "100375", "10037",
-                   "177566", "300", "5105", "100770", "20204", "103763", "1356", "5202", "10300", "762"},
-               "200/", "202");
-    QTest::newRow("verified_restart") << 5 << QByteArray::fromHex("8D50");
 }
 
 void tst_odt_scripts::fixed_scripts()
 {
     QFETCH(int, which);
     QFETCH(QByteArray, bytes);
-    const char16_t *scripts[] = {OdtScripts::dump_prog, OdtScripts::sum_prog, OdtScripts::restart_cmd,
-        OdtScripts::show_r0_cmd, OdtScripts::verified_dump_prog, OdtScripts::verified_restart};
+    const char16_t *scripts[]
+        = {OdtScripts::dump_prog, OdtScripts::sum_prog, OdtScripts::restart_cmd, OdtScripts::show_r0_cmd};
     QCOMPARE(wire(scripts[which]).toHex(' '), bytes.toHex(' '));
-    const int counts[] = {149, 45, 9, 7, 131, 2};
+    const int counts[] = {149, 45, 9, 7};
     QCOMPARE(wire(scripts[which]).size(), counts[which]);
 }
 
@@ -148,8 +141,6 @@ void tst_odt_scripts::page_select_data()
     QTest::newRow("bank 4 page 7") << 4 << 7 << QByteArray::fromHex("8D3137373737322F378D");
     QTest::newRow("bank 5 page 2") << 5 << 2 << QByteArray::fromHex("8D3137373737302F328D");
     QTest::newRow("bank 6 page 5") << 6 << 5 << QByteArray::fromHex("8D3137373737302F358D");
-    // Verified, the program script's first CR deposits the digit.
-    QTest::newRow("bank 5 page 2, without its CR") << 5 << -2 << QByteArray::fromHex("8D3137373737302F32");
 }
 
 void tst_odt_scripts::page_select()
@@ -158,9 +149,8 @@ void tst_odt_scripts::page_select()
     QFETCH(int, page);
     QFETCH(QByteArray, bytes);
     OdtScripts scripts;
-    // A negative page asks for the command without its closing CR.
-    odt::set_page_select(scripts, bank, 0, page >= 0);
-    const char16_t *page_script = odt::set_page_select(scripts, bank, std::abs(page), page >= 0);
+    odt::set_page_select(scripts, bank, 0);
+    const char16_t *page_script = odt::set_page_select(scripts, bank, page);
     QCOMPARE(page_script, bank <= 4 ? scripts.page_cmd_lo : scripts.page_cmd_hi);
     QCOMPARE(wire(page_script).toHex(' '), bytes.toHex(' '));
 }

@@ -4,6 +4,7 @@
 // after which the board's console is at its prompt; what --keep-failed keeps of them; and a
 // disk too full for the image.
 #include "file_size_limit.h"
+#include "odt/board_crc.h"
 #include "pseudo_terminal.h"
 #include "read_tool.h"
 #include "sim/sim_host.h"
@@ -76,8 +77,8 @@ void tst_read_endings::a_chip_that_never_passes_data()
 }
 
 // Noise on the line in every read of chip 3: after its reads the chip fails, status 1, and the
-// message names it. The files are written only when asked; the report then names the chip as
-// failed, with the board's own sum of the ROM beside it.
+// message names it with the reason. The files are written only when asked; the report then names
+// the chip as failed, with the board's own CRC of the ROM beside it.
 void tst_read_endings::a_chip_that_never_passes()
 {
     QFETCH(int, attempts);
@@ -97,7 +98,7 @@ void tst_read_endings::a_chip_that_never_passes()
         args << "--keep-failed";
     const ProgramRun r = run_reader(args, (attempts + 1) * bank_ms);
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.contains("\nКонтрольная сумма не сошлась:\n" + chip_3 + "\n"), qPrintable(r.err));
+    QVERIFY2(r.err.contains("\nНе проверено:\n" + chip_3 + ": CRC платы "), qPrintable(r.err));
     if (!keep) {
         QCOMPARE(files_in(dir), QStringList());
         QVERIFY2(r.err.contains("Файлы не записаны"), qPrintable(r.err));
@@ -108,7 +109,7 @@ void tst_read_endings::a_chip_that_never_passes()
     const image::ChipReadRecord *chip = report_chip(*report, 3);
     QCOMPARE(chip->state, image::ReadState::failed);
     QCOMPARE(chip->attempts, attempts);
-    QCOMPARE(chip->board_crc, std::optional(device::bank_checksum(rom_chip(board.contents, 3))));
+    QCOMPARE(chip->board_crc, std::optional(odt::crc16_t10dif(rom_chip(board.contents, 3))));
     const std::optional<image::ImageContents> contents = read_image(image);
     QVERIFY(contents);
     QVERIFY(!same_bytes(contents->chip(3), rom_chip(board.contents, 3)));

@@ -51,7 +51,7 @@ std::unique_ptr<device::DeviceStore> store_with(Chip1 how)
     store->chip_reads[0].end(ReadTime(milliseconds(19'500)));
     store->rom_loaded[0] = 1;
     store->rom_check[0] = device::Check::verified;
-    store->rom_board_sum[0] = 012345;
+    store->rom_board_crc[0] = 012345;
     if (how == Chip1::not_read)
         return store;
     store->begin_chip_read(1, 1);
@@ -63,10 +63,11 @@ std::unique_ptr<device::DeviceStore> store_with(Chip1 how)
     }
     if (how == Chip1::cut_short)
         return store;
-    store->chip_reads[1].end(ReadTime(milliseconds(how == Chip1::verified_third_time ? 48'430 : 28'960)),
-        how == Chip1::failed ? QStringLiteral("контрольная сумма не сошлась") : QString());
+    store->chip_reads[1].end(ReadTime(milliseconds(how == Chip1::verified_third_time ? 48'430 : 28'960)));
+    if (how == Chip1::failed)
+        store->rom_failure[1] = QStringLiteral("контрольная сумма не сошлась");
     store->rom_loaded[1] = 1;
-    store->rom_board_sum[1] = 0177;
+    store->rom_board_crc[1] = 0177;
     store->rom_check[1] = how == Chip1::plain ? device::Check::unchecked
         : how == Chip1::failed                ? device::Check::failed
                                               : device::Check::verified;
@@ -231,8 +232,8 @@ void tst_read_report::setpoint_halves_of_the_store()
     store->setpoint_loaded[0] = 1;
     store->setpoint_check[0] = device::Check::verified;
     store->begin_setpoint_read(SetpointHalf::high, 3);
-    store->setpoint_reads[1].end(
-        ReadTime(milliseconds(9'000)), QStringLiteral("контрольная сумма не сошлась"));
+    store->setpoint_reads[1].end(ReadTime(milliseconds(9'000)));
+    store->setpoint_failure[1] = QStringLiteral("контрольная сумма не сошлась");
     store->setpoint_loaded[1] = 1;
     store->setpoint_check[1] = device::Check::failed;
     const image::ReportContext context{QStringLiteral("konfig1.bin"), std::nullopt,

@@ -1,7 +1,7 @@
 // The script sender on its own, byte by byte on a recorded line: what it types
 // for each program and window, a keystroke a tick at the plain pace, where the
-// program's output starts, deposits that wait for every answer, and when an
-// unanswered board ends them.
+// program's output starts, checked steps that wait for every answer and for the
+// halt message after a program, and when an unanswered board ends them.
 #include "device/board_facts.h"
 #include "odt/odt_scripts.h"
 #include "odt/script_sender.h"
@@ -18,7 +18,6 @@ using odt::TransferTime;
 using Sent = ScriptSender::Sent;
 using Status = ScriptSender::Status;
 using Step = ScriptSender::Step;
-using Mode = odt::TypingPace::Mode;
 
 namespace {
 
@@ -65,12 +64,13 @@ struct Rig {
             hear(line.answer);
             line.answer.clear();
         }
-        return sender.type_due(now, heard);
+        return sender.type_due(now);
     }
     int hear(const QByteArray &bytes)
     {
         heard = now;
-        return sender.heard(reinterpret_cast<const std::uint8_t *>(bytes.constData()), int(bytes.size()));
+        return sender.heard(
+            reinterpret_cast<const std::uint8_t *>(bytes.constData()), int(bytes.size()), now);
     }
 };
 
@@ -81,8 +81,6 @@ const char16_t *program_named(const QByteArray &name)
         return OdtScripts::dump_prog;
     if (name == "restart")
         return OdtScripts::restart_cmd;
-    if (name == "verified restart")
-        return OdtScripts::verified_restart;
     return OdtScripts::sum_prog;
 }
 
@@ -96,40 +94,33 @@ private slots:
     void the_echoed_p_starts_the_program_data();
     void the_echoed_p_starts_the_program();
     void a_program_that_does_not_start_is_unanswered();
-    void after_a_program_the_next_waits_for_the_halt_prompt_data();
-    void after_a_program_the_next_waits_for_the_halt_prompt();
-    void deposits_wait_for_every_answer_data();
-    void deposits_wait_for_every_answer();
+    void checked_steps_wait_for_every_answer_data();
+    void checked_steps_wait_for_every_answer();
+    void after_a_checked_program_its_halt_message_data();
+    void after_a_checked_program_its_halt_message();
 };
 
 void tst_script_sender::types_a_keystroke_a_tick_data()
 {
     QTest::addColumn<int>("bank"); // -1: the first setpoint half, no bank selected before
     QTest::addColumn<int>("page");
-    QTest::addColumn<bool>("page_own_cr");
     QTest::addColumn<QByteArray>("program");
     QTest::addColumn<Step>("first");
-    QTest::addColumn<bool>("skip_cr");
     QTest::addColumn<QByteArray>("wire");
     QTest::addColumn<int>("silent_ticks"); // the steps that meet a script's NUL
     // A backslash stands for the CR, which goes out as 0x8D.
     const auto typed = [](const char *text) { return QByteArray(text).replace('\\', '\x8D'); };
     const QByteArray dump = wire_of(OdtScripts::dump_prog);
-    QTest::newRow("bank 3 page 0") << 3 << 0 << true << QByteArray("dump") << Step::r1 << false
+    QTest::newRow("bank 3 page 0") << 3 << 0 << QByteArray("dump") << Step::r1
                                    << typed("\\R1/060000\\R4/100000\\177772/0\\") + dump << 3;
-    QTest::newRow("bank 6 page 2, the page's CR left to the program")
-        << 6 << 2 << false << QByteArray("dump") << Step::r1 << false
-        << typed("\\R1/140000\\R4/160000\\177770/2") + dump << 3;
+    QTest::newRow("bank 6 page 2") << 6 << 2 << QByteArray("dump") << Step::r1
+                                   << typed("\\R1/140000\\R4/160000\\177770/2\\") + dump << 3;
     QTest::newRow("setpoints, no page command: a silent tick in its place")
-        << -1 << 0 << true << QByteArray("dump") << Step::r1 << false
-        << typed("\\R1/173000\\R4/173020") + dump << 3;
-    QTest::newRow("a run's further chip") << 2 << 0 << true << QByteArray("restart") << Step::r1 << false
+        << -1 << 0 << QByteArray("dump") << Step::r1 << typed("\\R1/173000\\R4/173020") + dump << 3;
+    QTest::newRow("a run's further chip") << 2 << 0 << QByteArray("restart") << Step::r1
                                           << typed("\\R1/040000\\R4/060000\\177772/0\\\\R7/200\\P") << 3;
-    QTest::newRow("the same bank again, verified: the page without the opening CR")
-        << 4 << 1 << false << QByteArray("verified restart") << Step::page << true << typed("177772/1\\P")
-        << 1;
     QTest::newRow("checksum: R0 shown after the program")
-        << 5 << 3 << true << QByteArray("checksum") << Step::r1 << false
+        << 5 << 3 << QByteArray("checksum") << Step::r1
         << typed("\\R1/120000\\R4/140000\\177770/3\\") + wire_of(OdtScripts::sum_prog) + typed("\\  R0/\\")
         << 4;
 }
@@ -140,32 +131,28 @@ void tst_script_sender::types_a_keystroke_a_tick()
 {
     QFETCH(int, bank);
     QFETCH(int, page);
-    QFETCH(bool, page_own_cr);
     QFETCH(QByteArray, program);
     QFETCH(Step, first);
-    QFETCH(bool, skip_cr);
     QFETCH(QByteArray, wire);
     QFETCH(int, silent_ticks);
     Rig rig;
     if (bank >= 0)
-        rig.sender.select_bank(bank, page, page_own_cr);
+        rig.sender.select_bank(bank, page);
     else
         rig.sender.select_range(device::setpoint_base, device::setpoint_middle);
     const char16_t *script = program_named(program);
-    rig.sender.type_program(script, first, Mode::per_tick);
-    if (skip_cr)
-        rig.sender.skip_opening_cr();
+    rig.sender.type_program(script, first);
     const bool checksum = !odt::ends_in_capture(script);
     const int keystrokes = int(wire.size()) - (checksum ? int(wire_of(OdtScripts::show_r0_cmd).size()) : 0);
     QCOMPARE(rig.sender.keystrokes_left(), keystrokes);
-    QCOMPARE(rig.sender.start_keystrokes(script, first, skip_cr), keystrokes);
+    QCOMPARE(rig.sender.start_keystrokes(script, first), keystrokes);
 
     int ticks = 0;
     Sent last = Sent::nothing;
     while (rig.sender.status() == Status::typing && ticks < 1000) {
         last = rig.step(odt::poll_interval);
         ++ticks;
-        QCOMPARE(rig.sender.type_due(rig.now + odt::poll_interval - 1ms, rig.heard), Sent::nothing);
+        QCOMPARE(rig.sender.type_due(rig.now + odt::poll_interval - 1ms), Sent::nothing);
         const int typed = int(rig.line.wire.size());
         if (rig.sender.step() != Step::show_r0 && typed <= keystrokes)
             QCOMPARE(rig.sender.keystrokes_left(), keystrokes - typed);
@@ -176,8 +163,8 @@ void tst_script_sender::types_a_keystroke_a_tick()
     QCOMPARE(rig.sender.status(), checksum ? Status::idle : Status::awaiting_start);
     QCOMPARE(last, checksum ? Sent::finished : Sent::keystroke);
     QCOMPARE(rig.sender.last_typed(), checksum ? rig.now - odt::poll_interval : rig.now);
-    QCOMPARE(rig.sender.next_due(rig.heard),
-        checksum ? odt::never_due : rig.now + odt::marker_patience + TransferTime(1));
+    QCOMPARE(
+        rig.sender.next_due(), checksum ? odt::never_due : rig.now + odt::marker_patience + TransferTime(1));
 }
 
 void tst_script_sender::the_echoed_p_starts_the_program_data()
@@ -197,8 +184,8 @@ void tst_script_sender::the_echoed_p_starts_the_program()
     QFETCH(QByteArray, chunk);
     QFETCH(int, console);
     Rig rig;
-    rig.sender.select_bank(3, 0, true);
-    rig.sender.type_program(OdtScripts::restart_cmd, Step::program, Mode::per_tick);
+    rig.sender.select_bank(3, 0);
+    rig.sender.type_program(OdtScripts::restart_cmd, Step::program);
     rig.step(odt::poll_interval);
     QCOMPARE(rig.hear("\r\n@P"), 4); // an echo while typing is no start
     QCOMPARE(rig.sender.status(), Status::typing);
@@ -215,65 +202,33 @@ void tst_script_sender::the_echoed_p_starts_the_program()
     QCOMPARE(rig.hear("P\r\n@P"), 5);
     QCOMPARE(rig.sender.status(), Status::started);
     QVERIFY(!rig.sender.unanswered(rig.now + 1h));
-    QCOMPARE(rig.sender.next_due(rig.heard), odt::never_due);
-    rig.sender.program_ended(rig.now, nullptr, 0);
+    QCOMPARE(rig.sender.next_due(), odt::never_due);
+    rig.sender.program_ended(rig.now, 0230, nullptr, 0);
     QCOMPARE(rig.sender.status(), Status::idle);
     QCOMPARE(rig.step(odt::poll_interval), Sent::nothing);
     QCOMPARE(rig.line.wire, wire_of(OdtScripts::restart_cmd));
 }
 
-// The "P" that the board does not echo within 3 s, whatever else it sends.
+// The plain "P" that the board does not echo within 3 s, whatever else it sends.
 void tst_script_sender::a_program_that_does_not_start_is_unanswered()
 {
     Rig rig;
-    rig.sender.type_program(OdtScripts::verified_restart, Step::program, Mode::echo);
-    rig.sender.skip_opening_cr();
-    QCOMPARE(rig.step(1ms), Sent::keystroke);
-    QCOMPARE(rig.line.wire, QByteArray("P"));
+    rig.sender.type_program(OdtScripts::restart_cmd, Step::program);
+    while (rig.sender.status() == Status::typing)
+        rig.step(odt::poll_interval);
+    QCOMPARE(rig.line.wire, wire_of(OdtScripts::restart_cmd));
     const TransferTime typed = rig.now;
     rig.now += odt::marker_patience;
     rig.hear("\r\n@");
     QVERIFY(!rig.sender.unanswered(rig.now));
-    QCOMPARE(rig.sender.next_due(rig.heard), typed + odt::marker_patience + TransferTime(1));
+    QCOMPARE(rig.sender.next_due(), typed + odt::marker_patience + TransferTime(1));
     QVERIFY(rig.sender.unanswered(typed + odt::marker_patience + TransferTime(1)));
     rig.sender.stop();
     QVERIFY(!rig.sender.unanswered(rig.now + 1h));
     QVERIFY(!rig.sender.busy());
 }
 
-void tst_script_sender::after_a_program_the_next_waits_for_the_halt_prompt_data()
-{
-    QTest::addColumn<QByteArray>("after"); // what came with the program's last output
-    QTest::addColumn<QByteArray>("later"); // what comes on the next read
-    QTest::newRow("the halt message with the data") << QByteArray(" 000202\r\n@") << QByteArray();
-    QTest::newRow("the prompt on the next read") << QByteArray(" 000202\r\n") << QByteArray("@");
-    QTest::newRow("nothing with the data") << QByteArray() << QByteArray(" 000202\r\n@");
-}
-
-// A re-read or the run's next chip is started before the capture's end is
-// handled: its first keystroke still waits for the board's prompt.
-void tst_script_sender::after_a_program_the_next_waits_for_the_halt_prompt()
-{
-    QFETCH(QByteArray, after);
-    QFETCH(QByteArray, later);
-    Rig rig;
-    rig.sender.select_bank(2, 0, false);
-    rig.sender.type_program(OdtScripts::verified_restart, Step::page, Mode::echo);
-    rig.sender.skip_opening_cr();
-    rig.sender.program_ended(
-        rig.now, reinterpret_cast<const std::uint8_t *>(after.constData()), int(after.size()));
-    rig.heard = rig.now;
-    if (!later.isEmpty()) {
-        QCOMPARE(rig.step(odt::settle_time + 1ms), Sent::nothing);
-        QCOMPARE(rig.step(10ms), Sent::nothing);
-        QVERIFY(rig.line.wire.isEmpty());
-        rig.hear(later);
-    }
-    QCOMPARE(rig.step(odt::settle_time), Sent::keystroke);
-    QCOMPARE(rig.line.wire, QByteArray("1"));
-}
-
-void tst_script_sender::deposits_wait_for_every_answer_data()
+void tst_script_sender::checked_steps_wait_for_every_answer_data()
 {
     QTest::addColumn<int>("silent_after"); // keystrokes the board answers; -1 all
     QTest::newRow("all answered") << -1;
@@ -281,44 +236,96 @@ void tst_script_sender::deposits_wait_for_every_answer_data()
     QTest::newRow("silent from the first") << 0;
 }
 
-// Each keystroke goes once the board has answered the last in full, and never
-// at the plain pace's 50 ms; the step after the last answer ends them. A board
-// that does not answer leaves them unanswered after answer_patience.
-void tst_script_sender::deposits_wait_for_every_answer()
+// Checked, the first keystroke waits for a quiet line, each one after it for
+// the whole answer to the last, never at the plain pace; a board that stops
+// answering is typed at again and then given up as silent, and the steps whose
+// closing CR went out are counted.
+void tst_script_sender::checked_steps_wait_for_every_answer()
 {
     QFETCH(int, silent_after);
     Rig rig;
     rig.line.console = true;
-    const std::u16string script = u"\\173010/12345\\";
-    rig.sender.type_deposits(script);
-    Sent last = Sent::nothing;
-    for (int i = 0; i < 10000 && last != Sent::finished; ++i) {
+    rig.sender.type_steps({odt::prompt_step(), odt::memory_step(0173010, 012345)}, rig.now);
+    QCOMPARE(rig.sender.status(), Status::typing);
+    QCOMPARE(rig.sender.keystrokes_left(), 1 + 7 + 5 + 1);
+    int keystrokes = 0;
+    for (int i = 0; i < 100000 && rig.sender.busy(); ++i) {
         if (silent_after >= 0 && rig.line.wire.size() >= silent_after)
             rig.line.console = false;
-        const qsizetype typed = rig.line.wire.size();
         const bool answer_waits = !rig.line.answer.isEmpty();
-        last = rig.step(1ms);
-        // Nothing goes on the tick that brings an answer: the settle time comes first.
-        if (answer_waits)
-            QCOMPARE(rig.line.wire.size(), typed);
-        if (rig.sender.unanswered(rig.now))
-            break;
+        const qsizetype typed = rig.line.wire.size();
+        if (rig.step(1ms) == Sent::keystroke) {
+            ++keystrokes;
+            // A keystroke goes on the tick that brings the last one's answer, or later.
+            QVERIFY(answer_waits || typed == 0 || !rig.line.console);
+            QVERIFY(rig.sender.last_typed() >= odt::quiet_line);
+        }
     }
-    const int expected = silent_after < 0 ? int(script.size()) : silent_after + 1;
-    QCOMPARE(rig.line.wire, wire_of(script.c_str()).left(expected));
-    QCOMPARE(rig.sender.deposit_keystrokes(), expected);
-    QCOMPARE(rig.sender.deposits_answered(), silent_after < 0);
-    QCOMPARE(last == Sent::finished, silent_after < 0);
-    QCOMPARE(rig.sender.unanswered(rig.now), silent_after >= 0);
-    if (silent_after >= 0) {
-        // Unanswered once the patience is over, not before.
-        QVERIFY(!rig.sender.unanswered(rig.sender.last_typed() + odt::answer_patience));
-        QCOMPARE(
-            rig.sender.next_due(rig.heard), rig.sender.last_typed() + odt::answer_patience + TransferTime(1));
+    QCOMPARE(rig.sender.status(), silent_after < 0 ? Status::done : Status::silent);
+    QCOMPARE(int(rig.line.wire.size()), keystrokes);
+    if (silent_after < 0) {
+        QCOMPARE(rig.line.wire,
+            QByteArray("\x8D"
+                       "173010/12345\x8D"));
+        QCOMPARE(rig.sender.steps_closed(), 2);
+        QCOMPARE(rig.sender.retries(), 0);
+        QCOMPARE(rig.sender.next_due(), odt::never_due);
     } else {
-        QCOMPARE(rig.sender.step(), Step::idle);
-        QCOMPARE(rig.sender.next_due(rig.heard), odt::never_due);
+        QCOMPARE(rig.line.wire.left(silent_after + 1),
+            QByteArray("\x8D"
+                       "173010/12345\x8D")
+                .left(silent_after + 1));
+        QCOMPARE(rig.sender.steps_closed(), 1); // the prompt's CR
+        QVERIFY(!rig.sender.failure().isEmpty());
     }
+    rig.sender.stop();
+    QCOMPARE(rig.sender.status(), Status::idle);
+}
+
+void tst_script_sender::after_a_checked_program_its_halt_message_data()
+{
+    QTest::addColumn<QByteArray>("after"); // what came with the program's last output
+    QTest::addColumn<QByteArray>("later"); // what comes on the next read
+    QTest::addColumn<Status>("status");
+    QTest::newRow("the halt message with the data")
+        << QByteArray(" 000202\r\n@") << QByteArray() << Status::done;
+    QTest::newRow("its prompt on the next read")
+        << QByteArray(" 000202\r\n") << QByteArray("@") << Status::done;
+    QTest::newRow("all on the next read") << QByteArray() << QByteArray(" 000202\r\n\x0F@") << Status::done;
+    QTest::newRow("more data first: a long capture")
+        << QByteArray("\xFF 000202\r\n@") << QByteArray() << Status::failed;
+    QTest::newRow("no halt message") << QByteArray() << QByteArray() << Status::failed;
+}
+
+// The echo of "P" starts the program; once its output has ended, the halt
+// message with its PC must follow, else the typing fails with it awaited.
+void tst_script_sender::after_a_checked_program_its_halt_message()
+{
+    QFETCH(QByteArray, after);
+    QFETCH(QByteArray, later);
+    QFETCH(Status, status);
+    Rig rig;
+    rig.line.console = true;
+    rig.sender.type_steps({odt::start_step()}, rig.now);
+    while (rig.line.wire.isEmpty())
+        rig.step(1ms);
+    QCOMPARE(rig.line.wire, QByteArray("P"));
+    QCOMPARE(rig.hear(rig.line.answer + "\x01\x02"), 1);
+    rig.line.answer.clear();
+    QCOMPARE(rig.sender.status(), Status::started);
+    rig.sender.program_ended(
+        rig.now, 0202, reinterpret_cast<const std::uint8_t *>(after.constData()), int(after.size()));
+    QVERIFY(rig.sender.halt_awaited());
+    if (!later.isEmpty()) {
+        QCOMPARE(rig.sender.status(), Status::awaiting_halt);
+        QVERIFY(rig.sender.busy());
+        rig.now += 10ms;
+        rig.hear(later);
+    }
+    for (int i = 0; i < 1000 && rig.sender.busy(); ++i)
+        rig.step(1ms);
+    QCOMPARE(rig.sender.status(), status);
+    QCOMPARE(rig.line.wire, QByteArray("P"));
 }
 
 QTEST_GUILESS_MAIN(tst_script_sender)

@@ -150,6 +150,7 @@ struct RestoreRig {
 } // namespace
 
 Q_DECLARE_METATYPE(sim::Dialect)
+Q_DECLARE_METATYPE(sim::FaultOptions)
 
 class tst_setpoint_restore : public QObject {
     Q_OBJECT
@@ -160,6 +161,10 @@ private slots:
     void restore_in_every_dialect();
     void cancel_types_nothing();
     void a_board_that_goes_silent_after_the_third_word();
+    void line_faults_in_the_middle_of_a_word_data();
+    void line_faults_in_the_middle_of_a_word();
+    void cut_short_in_the_middle_of_a_word_data();
+    void cut_short_in_the_middle_of_a_word();
     void nothing_to_write();
     void refused_while_a_read_runs();
     void a_journal_that_cannot_be_written_is_told();
@@ -171,9 +176,7 @@ void tst_setpoint_restore::deposit_plans_data()
 {
     QTest::addColumn<odt::SetpointWords>("before");
     QTest::addColumn<odt::SetpointWords>("wanted");
-    QTest::addColumn<QByteArray>("script");
     QTest::addColumn<std::vector<int>>("words");
-    QTest::addColumn<std::vector<int>>("closing");
     const odt::SetpointWords zero{};
     odt::SetpointWords one = zero;
     one[0] = 0177777;
@@ -183,33 +186,29 @@ void tst_setpoint_restore::deposit_plans_data()
     fives.fill(5);
     odt::SetpointWords to_zero = fives;
     to_zero[3] = 0;
-    QTest::newRow("nothing changes") << zero << zero << QByteArray() << std::vector<int>{}
-                                     << std::vector<int>{};
-    QTest::newRow("first word, six digits")
-        << zero << one << QByteArray("\\173000/177777\\") << std::vector<int>{0} << std::vector<int>{14};
-    QTest::newRow("last word") << zero << last << QByteArray("\\173036/1\\") << std::vector<int>{15}
-                               << std::vector<int>{9};
-    QTest::newRow("a word to zero, the others kept")
-        << fives << to_zero << QByteArray("\\173006/0\\") << std::vector<int>{3} << std::vector<int>{9};
-    QTest::newRow("two words") << zero << ([&] {
-        auto w = one;
-        w[15] = 1;
-        return w;
-    }()) << QByteArray("\\173000/177777\\173036/1\\")
-                               << std::vector<int>{0, 15} << std::vector<int>{14, 23};
+    odt::SetpointWords two = one;
+    two[15] = 1;
+    QTest::newRow("nothing changes") << zero << zero << std::vector<int>{};
+    QTest::newRow("first word") << zero << one << std::vector<int>{0};
+    QTest::newRow("last word") << zero << last << std::vector<int>{15};
+    QTest::newRow("a word to zero, the others kept") << fives << to_zero << std::vector<int>{3};
+    QTest::newRow("two words") << zero << two << std::vector<int>{0, 15};
 }
 
+// From the console's prompt, a memory step for each word that changes, in address order.
 void tst_setpoint_restore::deposit_plans()
 {
     QFETCH(odt::SetpointWords, before);
     QFETCH(odt::SetpointWords, wanted);
-    QFETCH(QByteArray, script);
     QFETCH(std::vector<int>, words);
-    QFETCH(std::vector<int>, closing);
     const odt::DepositPlan plan = odt::plan_deposits(before, wanted);
-    QCOMPARE(QString::fromStdU16String(plan.script), QString::fromLatin1(script));
     QCOMPARE(plan.words, words);
-    QCOMPARE(plan.closing, closing);
+    odt::ConsoleSteps steps;
+    if (!words.empty())
+        steps.push_back(odt::prompt_step());
+    for (const int k : words)
+        steps.push_back(odt::memory_step(device::setpoint_address(k), wanted[k]));
+    QVERIFY(plan.steps == steps);
 }
 
 void tst_setpoint_restore::restore_in_every_dialect_data()
@@ -252,7 +251,8 @@ void tst_setpoint_restore::restore_in_every_dialect()
     QCOMPARE(typed.left(five_deposits().size()), five_deposits());
     // After the deposits only the read-back, which opens no setpoint word.
     const QByteArray read_back = typed.mid(five_deposits().size());
-    QVERIFY(read_back.startsWith("\x8DR1/173000"));
+    QVERIFY(read_back.startsWith("\x8D"
+                                 "200/"));
     QVERIFY(!read_back.contains("\x8D"
                                 "173"));
     QCOMPARE(rig.board_words(), wanted);
@@ -321,6 +321,119 @@ void tst_setpoint_restore::a_board_that_goes_silent_after_the_third_word()
     QVERIFY(journal.contains(QStringLiteral("набрано слов: 3 (173002 173010 173016)\n")));
     QVERIFY(journal.contains(
         QStringLiteral("итог: запись прервана: плата не ответила; после записи отличаются слова: ")));
+}
+
+void tst_setpoint_restore::line_faults_in_the_middle_of_a_word_data()
+{
+    QTest::addColumn<sim::Dialect>("dialect");
+    QTest::addColumn<sim::FaultOptions>("faults");
+    QTest::addColumn<bool>("completes");
+    // The third word, 173016, is typed "173016/177776": its third digit is the fault's key.
+    sim::FaultOptions lost;
+    lost.keys = {{"173016/", 1, 3, std::nullopt}};
+    sim::FaultOptions changed;
+    changed.keys = {{"173016/", 1, 3, '3'}};
+    sim::FaultOptions silent_briefly;
+    silent_briefly.keys = {{"173016/", 1, 3, std::nullopt, true}};
+    silent_briefly.mute_ns = 400'000'000;
+    sim::FaultOptions silent_a_second = silent_briefly;
+    silent_a_second.mute_ns = 1'000'000'000;
+    sim::FaultOptions silent_for_good = silent_briefly;
+    silent_for_good.mute_ns = 0;
+    for (const auto &[tag, dialect] : {std::pair{"055", sim::Dialect::rom055},
+             std::pair{"279", sim::Dialect::rom279}, std::pair{"LSI-11", sim::Dialect::lsi11}}) {
+        QTest::addRow("%s, a digit lost", tag) << dialect << lost << true;
+        QTest::addRow("%s, a digit changed", tag) << dialect << changed << true;
+        // Back before the word's third attempt: it is typed then.
+        QTest::addRow("%s, silent for 0.4 s", tag) << dialect << silent_briefly << true;
+        QTest::addRow("%s, silent for a second", tag) << dialect << silent_a_second << false;
+        QTest::addRow("%s, silent for good", tag) << dialect << silent_for_good << false;
+    }
+}
+
+// A digit lost or changed is typed again and the restore completes, as it does
+// when the board is silent for less than the word's three attempts. A board
+// that stays silent in the middle of the word's digits gets no CR that could
+// close them: every word ends as it was or as wanted, never a third value, and
+// the word that was being typed is cleaned up once the board answers again.
+void tst_setpoint_restore::line_faults_in_the_middle_of_a_word()
+{
+    QFETCH(sim::Dialect, dialect);
+    QFETCH(sim::FaultOptions, faults);
+    QFETCH(bool, completes);
+    RestoreRig rig(dialect, 0, faults);
+    const odt::SetpointWords wanted = wanted_words(rig.contents);
+    QCOMPARE(rig.start(wanted), QString());
+    QVERIFY(rig.run_to(odt::SetpointRestore::Phase::asking));
+    rig.restore->answer(true);
+    QVERIFY(rig.run_to(odt::SetpointRestore::Phase::idle));
+
+    const odt::SetpointWords board = rig.board_words();
+    for (int k = 0; k < device::setpoint_words; ++k)
+        QVERIFY2(
+            board[k] == rig.contents.setpoints[k] || board[k] == wanted[k], qPrintable(QString::number(k)));
+    if (completes) {
+        QCOMPARE(board, wanted);
+        QCOMPARE(rig.restore_view.statuses, QStringList{QStringLiteral("Блок уставок записан и проверен")});
+        QCOMPARE(rig.restore_view.failures, QStringList());
+        return;
+    }
+    QCOMPARE(board[4], wanted[4]); // the second word, written before the silence
+    QCOMPARE(board[7], rig.contents.setpoints[7]); // the word that was being typed
+    QCOMPARE(rig.restore_view.failures.size(), 1);
+    QVERIFY(rig.view.boxes.contains(QStringLiteral("Нет данных от МС1201.|Ошибка")));
+    if (faults.mute_ns == 0)
+        return;
+    // Once the board answers again, the next read cleans the word up and finds it as it was.
+    rig.view.boxes.clear();
+    QCOMPARE(rig.engine->start_setpoint_read(device::SetpointHalf::low, true), QString());
+    QVERIFY(virtual_line::run_until(*rig.engine, *rig.line, [&] { return rig.engine->idle(); }));
+    QCOMPARE(rig.store.setpoint_check[0], device::Check::verified);
+    QCOMPARE(rig.board_words(), board);
+    QCOMPARE(rig.view.boxes, QStringList());
+}
+
+void tst_setpoint_restore::cut_short_in_the_middle_of_a_word_data()
+{
+    QTest::addColumn<sim::Dialect>("dialect");
+    QTest::addColumn<bool>("cancel"); // else the port is lost
+    for (const auto &[tag, dialect] : {std::pair{"055", sim::Dialect::rom055},
+             std::pair{"279", sim::Dialect::rom279}, std::pair{"LSI-11", sim::Dialect::lsi11}}) {
+        QTest::addRow("%s, Прервать", tag) << dialect << true;
+        QTest::addRow("%s, port lost", tag) << dialect << false;
+    }
+}
+
+// The deposits end after "173016/17" of "173016/177776": "Прервать" puts the
+// console back at its prompt before anything else, so that a CR typed by the
+// operator then deposits nothing; a lost port leaves that owed, and the next
+// read types it first. Either way the word keeps its old value.
+void tst_setpoint_restore::cut_short_in_the_middle_of_a_word()
+{
+    QFETCH(sim::Dialect, dialect);
+    QFETCH(bool, cancel);
+    RestoreRig rig(dialect, 0);
+    const std::uint16_t old_word = rig.board_word(7);
+    QCOMPARE(rig.engine->start_deposits({odt::prompt_step(), odt::memory_step(0173016, 0177776)}), QString());
+    QVERIFY(virtual_line::run_until(
+        *rig.engine, *rig.line, [&] { return rig.link->typed.endsWith("173016/17"); }));
+    if (cancel) {
+        rig.engine->cancel();
+        QVERIFY(virtual_line::run_until(*rig.engine, *rig.line, [&] { return rig.engine->idle(); }));
+        QVERIFY(!rig.engine->deposited().complete);
+        rig.link->write_byte(0x8D);
+        QVERIFY(virtual_line::run_until(*rig.engine, *rig.line, [&] { return rig.board->idle(); }));
+    } else {
+        rig.engine->line_lost();
+        QVERIFY(rig.engine->idle());
+        QVERIFY(virtual_line::run_until(*rig.engine, *rig.line, [&] { return !rig.engine->draining(); }));
+        QCOMPARE(rig.engine->start_setpoint_read(device::SetpointHalf::low, true), QString());
+        QVERIFY(virtual_line::run_until(*rig.engine, *rig.line, [&] { return rig.engine->idle(); }));
+        QCOMPARE(rig.store.setpoint_check[0], device::Check::verified);
+        QCOMPARE(rig.store.setpoint_word(7), old_word);
+    }
+    QCOMPARE(rig.board_word(7), old_word);
+    QCOMPARE(rig.board_words(), rig.contents.setpoints);
 }
 
 void tst_setpoint_restore::nothing_to_write()

@@ -216,7 +216,8 @@ void tst_setpoint_view::hand_edits_survive_showing_the_page()
 void tst_setpoint_view::a_failed_half_marks_its_fields()
 {
     store.begin_setpoint_read(SetpointHalf::high, 3);
-    store.setpoint_reads[1].end(ReadTime(1), QStringLiteral("контрольная сумма не сошлась"));
+    store.setpoint_reads[1].end(ReadTime(1));
+    store.setpoint_failure[1] = QStringLiteral("контрольная сумма не сошлась");
     store.setpoint_loaded[1] = 1;
     store.setpoint_check[1] = Check::failed;
     SetpointView view(store);

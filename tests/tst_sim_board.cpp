@@ -421,6 +421,21 @@ private slots:
         QCOMPARE(board.host_input().count, std::uint64_t(typed.size()));
     }
 
+    // A key that mutes the board: the console still takes it and every key after
+    // it, and deposits the word they make; nothing more is heard from the board.
+    void a_key_that_mutes_the_board()
+    {
+        sim::BoardOptions options = unpaced(config_1);
+        options.faults.keys = {{"173012/", 1, 3, std::nullopt, true}};
+        sim::BoardDriver board(options);
+        settle(board);
+        QCOMPARE(bytes(session(board, "173012/12")), QByteArray("173012/000000 12"));
+        QCOMPARE(bytes(session(board, "3456\r173012/")), QByteArray());
+        std::uint16_t word = 0;
+        QVERIFY(board.machine().board().read_word(0173012, word));
+        QCOMPARE(word, 0123456);
+    }
+
     // A host that types for hours: every byte counted, only the newest kept.
     void host_input_keeps_the_newest_bytes()
     {

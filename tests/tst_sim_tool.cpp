@@ -324,6 +324,8 @@ private slots:
         QTest::newRow("lose-key without a text") << QStringList{"--lose-key", ":1:1"} << "--lose-key" << true;
         QTest::newRow("lose-key, occurrence 0")
             << QStringList{"--lose-key", "R1/:0:1"} << "--lose-key" << true;
+        QTest::newRow("mute-at-key, nth 0")
+            << QStringList{"--mute-at-key", "173012/:1:0"} << "--mute-at-key" << true;
         QTest::newRow("change-key to two characters")
             << QStringList{"--change-key", "R1/:1:1:ab"} << "bad value 'R1/:1:1:ab'" << true;
         QTest::newRow("change-key beyond a byte")

@@ -1,7 +1,8 @@
 // A transfer ended early, on the engine with a scripted board in virtual time:
 // "Прервать" wherever the transfer stands, the board's dump that goes on after
-// it dropped until the line is quiet, and a read-all that a lost line ended,
-// resumed from the chip it was on.
+// it dropped until the line is quiet (counted from the port's return after a
+// lost port, and never for longer than drain_limit), and a read-all that a lost
+// line ended, resumed from the chip it was on.
 #include "odt/transfer_engine.h"
 #include "tst_odt_board.h"
 
@@ -38,6 +39,8 @@ private slots:
     void cancel_data();
     void cancel();
     void an_operation_waits_for_the_drain();
+    void a_drain_after_a_lost_port_counts_from_its_return();
+    void a_board_that_keeps_sending_is_shown_again();
     void a_time_out_leaves_the_console_at_once();
     void a_lost_run_is_resumed_data();
     void a_lost_run_is_resumed();
@@ -111,7 +114,8 @@ void tst_transfer_cancel::cancel()
     QVERIFY(!rig.engine.draining());
 }
 
-// Started while the board still dumps, a read types nothing until the line is quiet.
+// Asked for while the board still dumps, a read is refused and types nothing;
+// once the line has been quiet, it starts.
 void tst_transfer_cancel::an_operation_waits_for_the_drain()
 {
     Rig rig;
@@ -120,14 +124,70 @@ void tst_transfer_cancel::an_operation_waits_for_the_drain()
     rig.engine.cancel();
     const auto typed = rig.board.wire.size();
     const int unread = int(pending(rig.board).size());
-    rig.engine.start_setpoint_read(device::SetpointHalf::low);
     const odt::TransferTime cancelled = rig.now;
-    QVERIFY(rig.step_until([&] { return rig.board.wire.size() > typed; }) > 0);
+    QCOMPARE(rig.engine.start_setpoint_read(device::SetpointHalf::low),
+        QStringLiteral("Плата ещё передаёт: чтение возможно, когда она замолчит."));
+    QVERIFY(rig.idle());
+    QVERIFY(rig.step_until([&] { return !rig.engine.draining(); }) > 0);
+    QCOMPARE(rig.board.wire.size(), typed);
     // The whole rest of the dump had come and been dropped, and the line had been quiet since.
     QCOMPARE(rig.view.dropped, unread);
     QVERIFY(rig.now - cancelled > odt::drain_quiet);
+    QCOMPARE(rig.engine.start_setpoint_read(device::SetpointHalf::low), QString());
     QVERIFY(rig.step_until([&] { return rig.idle(); }) > 0);
     QCOMPARE(rig.store->setpoint_word(0), board_memory(0173000, 0) | board_memory(0173001, 0) << 8);
+}
+
+// The port goes in the middle of a capture and comes back seconds later with
+// the rest of the dump waiting in it: the quiet counts from its return, so the
+// rest is dropped, not shown, and nothing is typed.
+void tst_transfer_cancel::a_drain_after_a_lost_port_counts_from_its_return()
+{
+    Rig rig;
+    rig.engine.start_bank_read(bank3_page0);
+    QVERIFY(rig.run_until([&] { return rig.engine.captured() >= 2000; }) > 0);
+    rig.board.open = false;
+    rig.engine.line_lost();
+    QVERIFY(rig.engine.draining());
+    const QByteArray screen = rig.view.screen;
+    const auto typed = rig.board.wire.size();
+    const int unread = int(pending(rig.board).size());
+    rig.now += std::chrono::seconds(5); // no ticks while the port is away
+    rig.board.open = true;
+    rig.engine.line_back();
+    QVERIFY(rig.run_until([&] { return !rig.engine.draining(); }) > 0);
+    QCOMPARE(rig.view.screen, screen);
+    QCOMPARE(rig.view.dropped, unread);
+    QCOMPARE(rig.board.wire.size(), typed);
+    rig.board.write_byte(0x8D);
+    rig.tick();
+    QCOMPARE(rig.view.screen, screen + "\r\n@");
+}
+
+// A board whose program never ends is dropped for 10 s; then what it sends is
+// shown, and the status line says why.
+void tst_transfer_cancel::a_board_that_keeps_sending_is_shown_again()
+{
+    Rig rig;
+    rig.engine.start_bank_read(bank3_page0);
+    QVERIFY(rig.run_until([&] { return rig.engine.captured() >= 100; }) > 0);
+    rig.engine.cancel();
+    const QByteArray screen = rig.view.screen;
+    int ticks = 0;
+    for (; rig.engine.draining() && ticks < 1000; ++ticks) {
+        rig.board.send("\x11\x22\x33");
+        rig.tick();
+    }
+    QVERIFY(!rig.engine.draining());
+    QVERIFY(ticks * odt::poll_interval > odt::drain_limit);
+    QVERIFY(ticks * odt::poll_interval <= odt::drain_limit + 2 * odt::poll_interval);
+    QCOMPARE(rig.view.messages.size(), 1);
+    QVERIFY(rig.view.messages[0].startsWith(QStringLiteral("Плата продолжает передавать")));
+    rig.board.out.clear();
+    rig.board.send("\x11\x22");
+    rig.tick();
+    QVERIFY(rig.view.screen.endsWith("\x11\x22"));
+    QVERIFY(rig.view.screen.size() > screen.size());
 }
 
 // A board silent for 2 s has nothing left to drop: the console's next answer is shown.
@@ -170,8 +230,10 @@ void tst_transfer_cancel::a_lost_run_is_resumed()
     QCOMPARE(loaded_chips(*rig.store), 1);
 
     rig.board.open = true;
+    rig.engine.line_back();
+    QVERIFY(rig.run_until([&] { return !rig.engine.draining(); }) > 0);
     const auto typed = rig.board.wire.size();
-    rig.engine.resume_read_all();
+    QCOMPARE(rig.engine.resume_read_all(), QString());
     QVERIFY(!rig.engine.resumable());
     QCOMPARE(rig.engine.slot(), second);
     QCOMPARE(rig.view.progress_reports.last().chip, 2);
@@ -192,6 +254,12 @@ void tst_transfer_cancel::a_lost_run_is_resumed()
     }
     if (verified)
         QCOMPARE(rig.view.panel1, QStringLiteral("Прочитано: %1, проверено: %1").arg(chips - 1));
+    // A board checksum after the run, lost: nothing to resume.
+    rig.engine.start_board_checksum(bank3_page0);
+    QVERIFY(rig.run_until([&] { return rig.board.wire.size() > typed + 10; }) > 0);
+    rig.engine.line_lost();
+    QVERIFY(!rig.engine.resumable());
+    QVERIFY(rig.run_until([&] { return !rig.engine.draining(); }) > 0);
     // A configuration chosen anew forgets the run.
     rig.engine.start_read_all();
     rig.engine.line_lost();

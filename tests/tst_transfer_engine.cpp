@@ -51,6 +51,7 @@ private slots:
     void bank_read();
     void bank_5_page_2();
     void setpoint_read_before_any_bank_operation();
+    void plain_setpoint_read_after_a_verified_bank_read();
     void marker_position_data();
     void marker_position();
     void waiting_drops_chunks_without_marker();
@@ -94,11 +95,11 @@ void tst_transfer_engine::typing_ticks()
     QFETCH(bool, bank_first);
     QFETCH(int, ticks);
     Rig rig;
-    rig.board.echo_p = false;
     if (bank_first) {
         rig.engine.start_bank_read(bank3_page0);
-        rig.run_until([&] { return rig.waiting(); });
+        rig.run_until([&] { return rig.idle() && rig.board.out.empty(); });
     }
+    rig.board.echo_p = false;
     start(rig.engine, operation, bank3_page0);
     QVERIFY(rig.view.wait_cursor);
     const bool checksum = operation == Operation::board_checksum;
@@ -197,6 +198,31 @@ void tst_transfer_engine::setpoint_read_before_any_bank_operation()
             board_memory(0173000 + 2 * k, 0) | board_memory(0173001 + 2 * k, 0) << 8);
     for (int k = 8; k < 16; ++k)
         QCOMPARE(rig.store->setpoint_word(k), 0);
+}
+
+// The plain mode types what it always typed, whatever a verified read before
+// it prepared: the page command again with its own closing CR.
+void tst_transfer_engine::plain_setpoint_read_after_a_verified_bank_read()
+{
+    Rig rig;
+    rig.engine.set_verified(true);
+    rig.engine.start_bank_read(bank3_page0);
+    rig.run_until([&] { return rig.board.wire.size() > 20; });
+    rig.engine.cancel();
+    rig.run_until([&] { return rig.idle() && !rig.engine.draining(); });
+    rig.engine.set_verified(false);
+    const auto typed_before = rig.board.wire.size();
+    rig.engine.start_setpoint_read(SetpointHalf::high);
+    QVERIFY(rig.run_until([&] { return rig.waiting(); }) > 0);
+    QCOMPARE(rig.board.wire.mid(typed_before),
+        QByteArray("\x8D"
+                   "R1/173020"
+                   "\x8D"
+                   "R4/173040"
+                   "\x8D"
+                   "177772/0"
+                   "\x8D")
+            + wire_of(OdtScripts::dump_prog));
 }
 
 void tst_transfer_engine::marker_position_data()
@@ -546,27 +572,25 @@ void tst_transfer_engine::line_noise_before_marker()
     QCOMPARE(rig.engine.remaining(), 8192 - 48);
 }
 
+// A command while a capture runs is refused: nothing is typed into the running
+// program, and its bytes go on into the capture.
 void tst_transfer_engine::operation_during_capture()
 {
     Rig rig;
     rig.engine.start_bank_read(bank3_page0);
     rig.run_until([&] { return rig.engine.captured() >= 8192 - 1000; });
     const int wire_before = int(rig.board.wire.size());
-    QByteArray pending;
-    for (std::uint8_t b : rig.board.out)
-        pending.append(static_cast<char>(b));
     const QByteArray screen_before = rig.view.screen;
 
-    rig.engine.start_setpoint_read(SetpointHalf::low);
-    QCOMPARE(rig.engine.receive(), Receive::terminal);
-    rig.tick();
-    // The rest of the capture goes to the screen; the new script starts at once.
-    QCOMPARE(rig.board.wire.mid(wire_before), QByteArray("\x8D"));
-    QCOMPARE(rig.view.screen, screen_before + pending.left(48));
+    QCOMPARE(rig.engine.start_setpoint_read(SetpointHalf::low),
+        QStringLiteral("Идёт чтение: следующее возможно после его окончания."));
+    QCOMPARE(rig.engine.receive(), Receive::capturing);
     rig.run_until([&] { return rig.idle() && rig.board.out.empty(); });
-    QVERIFY(rig.view.screen.contains(pending));
-    QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{0});
-    QCOMPARE(rig.store->setpoint_word(0), board_memory(0173000, 0) | board_memory(0173001, 0) << 8);
+    QCOMPARE(rig.board.wire.size(), wire_before);
+    QVERIFY(rig.view.screen.startsWith(screen_before));
+    QCOMPARE(rig.view.screen.mid(screen_before.size()), QByteArray(" 000230\r\n@"));
+    QCOMPARE(rig.chip_image(1), bank_bytes(3, 0));
+    QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{1});
     QVERIFY(!rig.view.wait_cursor);
 }
 

@@ -1,5 +1,6 @@
-// What each of the operator's commands sets in the engine, and that a command
-// whose precondition fails leaves everything as it was.
+// What each of the operator's commands sets in the engine, that a command
+// whose precondition fails leaves everything as it was, and that one given while
+// another transfer runs is refused with the reason.
 #include "odt/transfer_engine.h"
 #include "tst_odt_board.h"
 
@@ -52,23 +53,28 @@ State state_of(const Rig &rig)
         QByteArray(reinterpret_cast<const char *>(rig.store->rom_loaded.data()), 16).toHex()};
 }
 
-// A setpoint read of the low half in the middle of its capture, 5 of its 16
-// bytes in, after a read of bank 6 page 6 has chosen a page command; every chip
-// loaded, and the panels as nobody wrote them.
+// After a read of bank 6 page 6 has chosen a page command, a setpoint read of
+// the low half, whole; every chip loaded, and the panels as nobody wrote them.
+// Or the setpoint read in the middle of its capture, 5 of its 16 bytes in.
 constexpr int preset_slot = slot_of(6, 6);
 constexpr int preset_captured = 5;
 
-void preset(Rig &rig, bool with_rom)
+void preset(Rig &rig, bool with_rom, bool capturing = false)
 {
     if (with_rom) {
         rig.engine.start_bank_read(cell_tag(15, 6, 6));
         rig.run_until([&] { return rig.idle(); });
     }
-    rig.board.echo_p = false;
-    rig.engine.start_setpoint_read(device::SetpointHalf::low);
-    rig.run_until([&] { return rig.waiting(); });
-    rig.board.send("P" + QByteArray(preset_captured, '\x11'));
-    rig.tick();
+    if (capturing) {
+        rig.board.echo_p = false;
+        rig.engine.start_setpoint_read(device::SetpointHalf::low);
+        rig.run_until([&] { return rig.waiting(); });
+        rig.board.send("P" + QByteArray(preset_captured, '\x11'));
+        rig.tick();
+    } else {
+        rig.engine.start_setpoint_read(device::SetpointHalf::low);
+        rig.run_until([&] { return rig.idle() && rig.board.out.empty(); });
+    }
     rig.store->rom_loaded.fill(1);
     rig.view.panel1 = QStringLiteral("(panel 1)");
     rig.view.panel2 = QStringLiteral("(panel 2)");
@@ -84,15 +90,15 @@ private slots:
     void fields_set();
     void failed_precondition_changes_nothing_data();
     void failed_precondition_changes_nothing();
-    void typing_starts_from_the_top_data();
-    void typing_starts_from_the_top();
+    void refused_while_another_runs_data();
+    void refused_while_another_runs();
     void bank_read_without_port_starts_when_opened();
 };
 
 void tst_transfer_operations::preset_is_a_capture()
 {
     Rig rig(config_13);
-    preset(rig, true);
+    preset(rig, true, true);
     const State state = state_of(rig);
     QCOMPARE(state.receive, Receive::capturing);
     QCOMPARE(state.remaining, 16 - preset_captured);
@@ -124,10 +130,9 @@ void tst_transfer_operations::fields_set_data()
         << QByteArray("\\177770/6\\") << QString("Банк 3 Страница 0")
         << QByteArray("01000101010101010101010101010101");
     QTest::newRow("board checksum, bank 6 page 2")
-        << Operation::board_checksum << cell_tag(11, 6, 2) << preset_slot << preset_captured
-        << Target::setpoints_low << text_of(OdtScripts::sum_prog) << QByteArray("\\177770/2\\")
-        << QByteArray("\\R1/140000") << QByteArray("\\R4/160000") << QByteArray("\\177770/2\\")
-        << QString("Банк 6 Страница 2") << all;
+        << Operation::board_checksum << cell_tag(11, 6, 2) << preset_slot << 16 << Target::setpoints_low
+        << text_of(OdtScripts::sum_prog) << QByteArray("\\177770/2\\") << QByteArray("\\R1/140000")
+        << QByteArray("\\R4/160000") << QByteArray("\\177770/2\\") << QString("Банк 6 Страница 2") << all;
     QTest::newRow("read all") << Operation::read_all << 0 << slot_of(2, 0) << 0 << Target::run_chip << dump
                               << QByteArray("\\177772/0\\") << QByteArray("\\R1/040000")
                               << QByteArray("\\R4/060000") << QByteArray("\\177770/6\\")
@@ -144,20 +149,21 @@ void tst_transfer_operations::fields_set_data()
 }
 
 // Every command starts typing its first script at once and shows the wait
-// cursor; a capture under way ends without a word, and panel 2 is left alone.
+// cursor; panel 2 is left alone.
 void tst_transfer_operations::fields_set()
 {
     QFETCH(Operation, operation);
     QFETCH(int, tag);
     Rig rig(config_13);
     preset(rig, true);
-    start(rig.engine, operation, tag);
+    const odt::TransferTime heard = rig.engine.last_heard();
+    QCOMPARE(start(rig.engine, operation, tag), QString());
     const State state = state_of(rig);
     QCOMPARE(state.receive, Receive::terminal);
     QCOMPARE(state.remaining, 0);
     QCOMPARE(state.send_step, SendStep::r1);
     QCOMPARE(state.script_pos, 0);
-    QCOMPARE(state.last_heard, rig.now); // the preset's last tick brought data
+    QCOMPARE(state.last_heard, heard);
     QTEST(state.slot, "slot");
     QTEST(state.captured, "captured");
     QTEST(state.target, "target");
@@ -191,7 +197,7 @@ void tst_transfer_operations::failed_precondition_changes_nothing_data()
     QTest::newRow("setpoints high, port closed") << Operation::setpoints_high << 0 << false << config_13;
 }
 
-// The running transfer is not disturbed, and nothing is said.
+// Nothing is disturbed, and nothing is said.
 void tst_transfer_operations::failed_precondition_changes_nothing()
 {
     QFETCH(Operation, operation);
@@ -207,32 +213,45 @@ void tst_transfer_operations::failed_precondition_changes_nothing()
     QCOMPARE(rig.view.boxes.size(), 0);
 }
 
-void tst_transfer_operations::typing_starts_from_the_top_data()
+void tst_transfer_operations::refused_while_another_runs_data()
 {
     QTest::addColumn<Operation>("operation");
     QTest::addColumn<int>("tag");
-    QTest::newRow("bank read") << Operation::bank_read << cell_tag(1, 3, 0);
-    QTest::newRow("board checksum") << Operation::board_checksum << cell_tag(1, 3, 0);
-    QTest::newRow("read all") << Operation::read_all << 0;
-    QTest::newRow("setpoints, low half") << Operation::setpoints_low << 0;
-    QTest::newRow("setpoints, high half") << Operation::setpoints_high << 0;
+    QTest::addColumn<bool>("capturing"); // else typing the board checksum's scripts
+    for (const bool capturing : {true, false}) {
+        const char *what = capturing ? "during a capture" : "while typing";
+        QTest::addRow("bank read %s", what) << Operation::bank_read << cell_tag(1, 3, 0) << capturing;
+        QTest::addRow("board checksum %s", what)
+            << Operation::board_checksum << cell_tag(1, 3, 0) << capturing;
+        QTest::addRow("read all %s", what) << Operation::read_all << 0 << capturing;
+        QTest::addRow("setpoints, low half, %s", what) << Operation::setpoints_low << 0 << capturing;
+        QTest::addRow("setpoints, high half, %s", what) << Operation::setpoints_high << 0 << capturing;
+    }
 }
 
-// A command given while another types its scripts starts its own from the top.
-void tst_transfer_operations::typing_starts_from_the_top()
+// A command given while another transfer types or captures is refused with the
+// reason: what runs goes on as it was, and nothing more is typed.
+void tst_transfer_operations::refused_while_another_runs()
 {
     QFETCH(Operation, operation);
     QFETCH(int, tag);
+    QFETCH(bool, capturing);
     Rig rig(config_13);
-    rig.engine.start_board_checksum(cell_tag(15, 6, 6));
-    rig.run_until(
-        [&] { return rig.engine.sender().step() == SendStep::r4 && rig.engine.sender().script_pos() == 7; });
-    start(rig.engine, operation, tag);
-    QCOMPARE(rig.engine.sender().step(), SendStep::r1);
-    QCOMPARE(rig.engine.sender().script_pos(), 0);
+    if (capturing) {
+        preset(rig, true, true);
+    } else {
+        rig.engine.start_board_checksum(cell_tag(15, 6, 6));
+        rig.run_until([&] {
+            return rig.engine.sender().step() == SendStep::r4 && rig.engine.sender().script_pos() == 7;
+        });
+    }
+    const State before = state_of(rig);
     const int wire = int(rig.board.wire.size());
-    rig.tick();
-    QCOMPARE(rig.board.wire.mid(wire), QByteArray("\x8D"));
+    QCOMPARE(start(rig.engine, operation, tag),
+        QStringLiteral("Идёт чтение: следующее возможно после его окончания."));
+    QCOMPARE(state_of(rig), before);
+    QCOMPARE(rig.board.wire.size(), wire);
+    QCOMPARE(rig.view.boxes.size(), 0);
 }
 
 void tst_transfer_operations::bank_read_without_port_starts_when_opened()

@@ -6,6 +6,7 @@
 // otherwise.)
 #include "device/mem_map.h"
 #include "image/file_names.h"
+#include "odt/board_crc.h"
 #include "pseudo_terminal.h"
 #include "read_tool.h"
 #include "sim/sim_host.h"
@@ -80,7 +81,7 @@ void tst_velestra_read::reads_configuration_13_and_its_setpoints()
     QCOMPARE(report->chips.size(), std::size_t{16});
     for (const image::ChipReadRecord &chip : report->chips) {
         QCOMPARE(chip.state, image::ReadState::verified);
-        QCOMPARE(chip.board_crc, std::optional(device::bank_checksum(rom_chip(board.contents, chip.chip))));
+        QCOMPARE(chip.board_crc, std::optional(odt::crc16_t10dif(rom_chip(board.contents, chip.chip))));
         QCOMPARE(chip.attempts, 1);
         QVERIFY(chip.seconds.has_value());
     }

@@ -4,6 +4,8 @@
 // flips on every read of one chip leave it red after three reads, the others
 // verified, and one box names it; "Считать матобеспечение" then offers that
 // chip alone.
+#include "device/octal_word.h"
+#include "odt/board_crc.h"
 #include "sim_window.h"
 #include "window_fixtures.h"
 
@@ -39,17 +41,19 @@ void tst_verified_failure::flips_on_every_read_leave_the_chip_red()
     QCOMPARE(store.rom_check[red], device::Check::failed);
     QCOMPARE(store.rom_loaded[red], std::uint8_t{1}); // kept, and saved, as read
     const QString host_sum = device::oct_str(store.rom_checksum[red]);
-    const QString board_sum = device::oct_str(device::bank_checksum(rig.rom_chip(red)));
-    QVERIFY(host_sum != board_sum);
-    QCOMPARE(device::oct_str(store.rom_board_sum[red]), board_sum);
+    QVERIFY(host_sum != device::oct_str(device::bank_checksum(rig.rom_chip(red))));
+    // The CRC that the board sent of its chip, kept for the read report.
+    QCOMPARE(store.rom_board_crc[red], odt::crc16_t10dif(rig.rom_chip(red)));
     QCOMPARE(rig.cell(red_slot).cell_text(), QStringLiteral("ППЗУ\n\r") + host_sum);
     QCOMPARE(rig.cell(red_slot).palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QVERIFY(rig.cell(red_slot).toolTip().contains(host_sum));
-    QVERIFY(rig.cell(red_slot).toolTip().contains(board_sum));
+    QVERIFY(rig.cell(red_slot).toolTip().contains(
+        QStringLiteral("CRC платы ") + device::octal_word_text(odt::crc16_t10dif(rig.rom_chip(red)))));
     QCOMPARE(rig.panel(1), QStringLiteral("Прочитано: 4, проверено: 3"));
     QMessageBox *box = rig.open_box();
     QVERIFY(box);
-    QCOMPARE(box->text(), QStringLiteral("Контрольная сумма не сошлась:\nБанк 5 Страница 0"));
+    QVERIFY2(box->text().startsWith(QStringLiteral("Не проверено:\nБанк 5 Страница 0: CRC платы ")),
+        qPrintable(box->text()));
     box->button(QMessageBox::Ok)->click();
 
     // "Считать матобеспечение" again offers the chip that is not verified, alone.

@@ -4,13 +4,10 @@
 // flips on one read of one chip cost that chip a second read, and the saved
 // image is the board's ROM to the byte. (tst_verified_failure: flips on every
 // read of one chip.)
-#include "image/image_reader.h"
 #include "sim_window.h"
 #include "window_fixtures.h"
 
-#include <QFile>
 #include <QTemporaryDir>
-#include <QToolButton>
 
 #include <algorithm>
 
@@ -39,33 +36,7 @@ void tst_verified_reads::flips_on_one_read_are_read_again()
 {
     Rig rig(config_16, flips(2, -1)); // the first read of the second chip
     QVERIFY(window_fixtures::verified_read_action(*rig.window)->isChecked()); // on by default
-    rig.map().read_all_button()->click();
-    QVERIFY(rig.wait_idle(read_all_seconds));
-
-    for (const int bank : config_16_banks)
-        verify_verified_cell(rig, device::slot_of(bank, 0));
-    QCOMPARE(rig.panel(1), QStringLiteral("Прочитано: 4, проверено: 4"));
-    QVERIFY(!rig.open_box());
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    window_fixtures::AnsweredPrompts prompts;
-    prompts.file_name = dir.filePath(QStringLiteral("image.bin"));
-    rig.window->set_save_prompts(prompts);
-    window_fixtures::save_image_button(*rig.window)->click();
-    QCOMPARE(prompts.failures, QStringList());
-    QFile file(prompts.file_name);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    const image::DecodedImage decoded = image::decode_image(
-        {reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
-    QVERIFY(!decoded.error);
-    for (const int bank : config_16_banks) {
-        const int chip = rig.chip_at(device::slot_of(bank, 0));
-        QVERIFY2(
-            same_bytes(decoded.contents.chip(chip), rig.rom_chip(chip)), qPrintable(QString::number(chip)));
-    }
-
+    read_all_verified_and_saved(rig, read_all_seconds);
     rig.host.stop();
     QCOMPARE(rig.host.overruns(), std::uint64_t{0});
 }

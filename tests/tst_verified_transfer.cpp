@@ -4,6 +4,9 @@
 // when the two differ, given up as failed after three reads or as many as set; and what a run
 // leaves in the store and on the status bar. The board is the scripted console
 // of tst_odt_board.h, and the engine is stepped as the window steps it.
+// (tst_verified_faults: the same on the simulated board, with line faults.)
+#include "device/octal_word.h"
+#include "odt/board_crc.h"
 #include "odt/transfer_engine.h"
 #include "tst_odt_board.h"
 
@@ -27,6 +30,32 @@ QByteArray wire_of(const char16_t *script)
     return bytes;
 }
 
+QByteArray octal(int value)
+{
+    return QByteArray::number(value, 8);
+}
+
+// The keystrokes that deposit the verified program from the console's prompt:
+// "200/", each word without leading zeros closed by LF, the last by CR, the
+// mode (the data sent) and the PC.
+QByteArray deposit_keys()
+{
+    QByteArray keys = "\x8D"
+                      "200/";
+    for (std::size_t i = 0; i < odt::board_program_words.size(); ++i)
+        keys
+            += octal(odt::board_program_words[i]) + (i + 1 < odt::board_program_words.size() ? "\n" : "\x8D");
+    return keys + "R3/177777\x8DR7/202\x8D";
+}
+
+// R1, R4 and R5 for bank `bank`, each closed by CR, then its page and "P".
+QByteArray window_keys(int bank, int page)
+{
+    const QByteArray page_register = bank <= 4 ? "177772" : "177770";
+    return "R1/" + octal(bank * 020000) + "\x8DR4/" + octal((bank + 1) * 020000) + "\x8DR5/" + page_register
+        + "\x8D" + page_register + "/" + octal(page) + "\x8DP";
+}
+
 // The engine in the verified mode, on a board that answers "/" and LF with the
 // location they open, as the console does.
 struct VerifiedRig : Rig {
@@ -37,36 +66,34 @@ struct VerifiedRig : Rig {
         engine.set_verified(true);
     }
 
-    // Steps until the transfer is over and the board has said all; every
-    // keystroke must come a settle time after the last the line brought.
+    // Steps until the transfer is over and the board has said all.
     bool finish()
     {
-        return step_until([&] {
-            const int typed = int(board.wire.size());
-            if (typed != last_typed && now - engine.last_heard() < odt::settle_time)
-                keys_too_soon++;
-            last_typed = typed;
-            return engine.idle() && board.out.empty();
-        }) > 0;
+        return step_until([&] { return engine.idle() && board.out.empty(); }) > 0;
     }
-    int last_typed = 0;
-    int keys_too_soon = 0;
 };
 
-// The board's sum of bank `bank` seen through `page`, as the verified program sends it.
-std::uint16_t board_sum(int bank, int page)
+std::uint16_t crc_of(const QByteArray &bytes)
 {
-    const QByteArray bytes = bank_bytes(bank, page);
-    return device::bank_checksum({reinterpret_cast<const std::uint8_t *>(bytes.constData()), 8192});
+    return odt::crc16_t10dif(
+        {reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
 }
 
-// R1, R4 and the page command; verified, the page command leaves its CR to the program script.
-QByteArray keys_of_bank_read(int bank, int page, bool verified = true)
+// What the check says of `sent` arriving with the first byte's low bit flipped.
+QString flipped_fault(const QByteArray &sent)
 {
-    OdtScripts scripts;
-    odt::set_bank_range(scripts, bank);
-    return wire_of(scripts.r1_cmd) + wire_of(scripts.r4_cmd)
-        + wire_of(odt::set_page_select(scripts, bank, page, !verified));
+    QByteArray came = sent;
+    came[0] = static_cast<char>(came[0] ^ 1);
+    return QStringLiteral("CRC платы %1, принятых байтов %2")
+        .arg(device::octal_word_text(crc_of(sent)), device::octal_word_text(crc_of(came)));
+}
+
+QByteArray setpoint_bytes(bool low)
+{
+    QByteArray bytes;
+    for (int addr = low ? 0173000 : 0173020; addr < (low ? 0173020 : 0173040); ++addr)
+        bytes.append(static_cast<char>(board_memory(addr, 0)));
+    return bytes;
 }
 
 } // namespace
@@ -94,21 +121,20 @@ void tst_verified_transfer::bank_read_types_the_verified_program()
     QVERIFY(rig.view.wait_cursor);
     QVERIFY(rig.finish());
 
-    QCOMPARE(rig.board.wire, keys_of_bank_read(3, 0) + wire_of(OdtScripts::verified_dump_prog));
+    QCOMPARE(rig.board.wire, deposit_keys() + window_keys(3, 0));
     QCOMPARE(rig.board.early_keys, 0);
-    QCOMPARE(rig.keys_too_soon, 0);
     QCOMPARE(rig.chip_image(1), bank_bytes(3, 0));
     QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{1});
-    QCOMPARE(rig.store->rom_checksum[1], board_sum(3, 0));
+    QCOMPARE(rig.store->rom_checksum[1], device::bank_checksum(rig.store->chip(1)));
     QCOMPARE(rig.store->rom_check[1], Check::verified);
-    QCOMPARE(rig.store->rom_board_sum[1], board_sum(3, 0));
+    QCOMPARE(rig.store->rom_board_crc[1], crc_of(bank_bytes(3, 0)));
     QCOMPARE(rig.view.map_redraws, 1);
     QVERIFY(rig.view.boxes.isEmpty());
     QVERIFY(!rig.view.wait_cursor);
     QCOMPARE(rig.view.panel1, QString("Банк 3 Страница 0"));
     QCOMPARE(rig.view.panel2, QString());
     // The sum is not data: after it the halt message, on the screen.
-    QVERIFY(rig.view.screen.endsWith("R7/000000 202\r\n@P 000202\r\n@"));
+    QVERIFY(rig.view.screen.endsWith("177772/000000 0\r\n@P 000202\r\n@"));
     // On a board that answers at once, the typing takes a few ms a key, not the plain mode's 182 ticks.
     QVERIFY2(rig.now < std::chrono::seconds(1), qPrintable(QString::number(rig.now.count())));
 }
@@ -143,17 +169,15 @@ void tst_verified_transfer::differing_sum_reads_the_chip_again()
     QVERIFY(rig.finish());
 
     QCOMPARE(rig.board.runs, reads);
-    QCOMPARE(rig.board.wire.count(wire_of(OdtScripts::verified_dump_prog)), reads);
+    QCOMPARE(rig.board.wire.count(deposit_keys()), reads);
     QCOMPARE(rig.board.early_keys, 0);
     QCOMPARE(rig.store->rom_check[1], check);
-    QCOMPARE(rig.store->rom_board_sum[1], board_sum(3, 0));
+    QCOMPARE(rig.store->rom_board_crc[1], crc_of(bank_bytes(3, 0)));
     QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{1});
     QCOMPARE(rig.store->rom_checksum[1], device::bank_checksum(rig.store->chip(1)));
     // What the read report will say of it: every read counted, the time from the first to the end.
     QCOMPARE(rig.store->chip_state(1), check == Check::verified ? ReadState::verified : ReadState::failed);
     QCOMPARE(rig.store->chip_reads[1].attempts, reads);
-    QCOMPARE(rig.store->chip_reads[1].fault,
-        check == Check::verified ? QString() : QStringLiteral("контрольная сумма не сошлась"));
     const std::optional<double> seconds = rig.store->chip_reads[1].seconds();
     QVERIFY(seconds && *seconds > 0 && *seconds <= std::chrono::duration<double>(rig.now).count());
     QCOMPARE(rig.view.map_redraws, 1);
@@ -161,8 +185,9 @@ void tst_verified_transfer::differing_sum_reads_the_chip_again()
     QByteArray expected = bank_bytes(3, 0);
     if (check == Check::failed) {
         expected[0] = static_cast<char>(expected[0] ^ 1);
-        QCOMPARE(
-            rig.view.boxes, QStringList{"Контрольная сумма не сошлась:\nБанк 3 Страница 0|Ошибка проверки"});
+        QCOMPARE(rig.view.boxes,
+            QStringList{
+                "Не проверено:\nБанк 3 Страница 0: " + flipped_fault(bank_bytes(3, 0)) + "|Ошибка проверки"});
     } else {
         QVERIFY(rig.view.boxes.isEmpty());
     }
@@ -171,15 +196,15 @@ void tst_verified_transfer::differing_sum_reads_the_chip_again()
 
 // Configuration "13": 16 chips over banks 2 to 6, eleven of them sharing a bank
 // with the chip before. The program stays deposited and keeps R1 and R4, so a
-// chip in the same bank costs its page command and "P" only; and after a halt
-// the board waits at its prompt, so the next script goes without its first CR.
+// chip in the same bank costs its page and "P" only; and after a halt the board
+// waits at its prompt, so the next chip's steps go without a CR before them.
 void tst_verified_transfer::read_all_retypes_only_what_changed()
 {
     VerifiedRig rig(config_13);
     rig.engine.start_read_all();
     QVERIFY(rig.finish());
 
-    QCOMPARE(rig.board.wire.count(wire_of(OdtScripts::verified_dump_prog)), 1);
+    QCOMPARE(rig.board.wire.count(deposit_keys()), 1);
     QCOMPARE(rig.board.wire.count("R1/"), 5);
     QCOMPARE(rig.board.wire.count("\x8DR1/"), 1);
     QCOMPARE(rig.board.wire.count("\x8DR4/"), 5);
@@ -189,7 +214,6 @@ void tst_verified_transfer::read_all_retypes_only_what_changed()
         16);
     QCOMPARE(rig.board.runs, 16);
     QCOMPARE(rig.board.early_keys, 0);
-    QCOMPARE(rig.keys_too_soon, 0);
     for (int slot = device::first_tagged_slot(rig.engine.cell_tags(), 0); slot >= 0;
          slot = device::first_tagged_slot(rig.engine.cell_tags(), slot + 1)) {
         const int chip = device::tag_chip(rig.engine.cell_tags()[slot]);
@@ -216,7 +240,9 @@ void tst_verified_transfer::failed_chip_is_named_and_the_run_goes_on()
         QCOMPARE(rig.store->rom_check[chip], chip == 2 ? Check::failed : Check::verified);
     QCOMPARE(rig.store->rom_loaded[2], std::uint8_t{1});
     QCOMPARE(rig.view.panel1, QString("Прочитано: 6, проверено: 5"));
-    QCOMPARE(rig.view.boxes, QStringList{"Контрольная сумма не сошлась:\nБанк 4 Страница 0|Ошибка проверки"});
+    QCOMPARE(rig.view.boxes,
+        QStringList{
+            "Не проверено:\nБанк 4 Страница 0: " + flipped_fault(bank_bytes(4, 0)) + "|Ошибка проверки"});
     QCOMPARE(rig.view.map_redraws, 6);
     QVERIFY(rig.engine.partly_verified());
     QCOMPARE(rig.board.early_keys, 0);
@@ -235,8 +261,7 @@ void tst_verified_transfer::only_unverified_chips_are_read_again()
     QCOMPARE(rig.engine.slot(), device::slot_of(4, 0));
     QVERIFY(rig.finish());
     // A new operation deposits the program anew.
-    QCOMPARE(
-        rig.board.wire.mid(wire.size()), keys_of_bank_read(4, 0) + wire_of(OdtScripts::verified_dump_prog));
+    QCOMPARE(rig.board.wire.mid(wire.size()), deposit_keys() + window_keys(4, 0));
     QCOMPARE(rig.store->rom_check[2], Check::verified);
     QCOMPARE(rig.chip_image(2), bank_bytes(4, 0));
     QCOMPARE(rig.view.panel1, QString("Прочитано: 1, проверено: 1"));
@@ -291,7 +316,8 @@ void tst_verified_transfer::setpoint_halves_come_with_their_sum()
     QCOMPARE(rig.view.panel1, QString("(panel 1)"));
     const QString name = low ? QString("Блок уставок 173000-173016") : QString("Блок уставок 173020-173036");
     QCOMPARE(rig.view.boxes,
-        check == Check::failed ? QStringList{"Контрольная сумма не сошлась:\n" + name + "|Ошибка проверки"}
+        check == Check::failed ? QStringList{"Не проверено:\n" + name + ": "
+            + flipped_fault(setpoint_bytes(low)) + "|Ошибка проверки"}
                                : QStringList());
 }
 
@@ -301,8 +327,11 @@ void tst_verified_transfer::board_checksum_stays_at_the_tick_pace()
     VerifiedRig rig;
     rig.engine.start_board_checksum(bank3_page0);
     QCOMPARE(rig.run_until([&] { return rig.idle(); }), 86);
+    OdtScripts scripts;
+    odt::set_bank_range(scripts, 3);
     QCOMPARE(rig.board.wire,
-        keys_of_bank_read(3, 0, false) + wire_of(OdtScripts::sum_prog) + wire_of(OdtScripts::show_r0_cmd));
+        wire_of(scripts.r1_cmd) + wire_of(scripts.r4_cmd) + wire_of(odt::set_page_select(scripts, 3, 0))
+            + wire_of(OdtScripts::sum_prog) + wire_of(OdtScripts::show_r0_cmd));
 }
 
 void tst_verified_transfer::random_splits_give_the_same_result_data()
@@ -330,10 +359,9 @@ void tst_verified_transfer::random_splits_give_the_same_result()
         rig.engine.start_bank_read(bank3_page0);
         rig.finish();
         return Outcome{rig.board.wire, rig.chip_image(1), rig.view.screen,
-            {rig.board.early_keys, rig.keys_too_soon, int(rig.engine.receive()), rig.engine.captured(),
-                rig.store->rom_loaded[1], rig.store->rom_checksum[1], int(rig.store->rom_check[1]),
-                rig.store->rom_board_sum[1], rig.view.map_redraws, int(rig.view.boxes.size()),
-                rig.view.wait_cursor}};
+            {rig.board.early_keys, int(rig.engine.receive()), rig.engine.captured(), rig.store->rom_loaded[1],
+                rig.store->rom_checksum[1], int(rig.store->rom_check[1]), rig.store->rom_board_crc[1],
+                rig.view.map_redraws, int(rig.view.boxes.size()), rig.view.wait_cursor}};
     };
     const Outcome reference = read([](Rig &rig) { return int(rig.board.out.size()); });
     QCOMPARE(reference.image, bank_bytes(3, 0));

@@ -201,7 +201,7 @@ void tst_window_progress::cancel_in_the_middle_of_a_chip()
     const int dropped_bytes = dropped.match(lines[dropped_line]).captured(1).toInt();
     QVERIFY2(captured >= 3000 && captured < odt::bank_capture_size, qPrintable(lines[capture_line]));
     // The rest of the data and its sum, and the halt message after it.
-    QVERIFY2(captured + dropped_bytes >= odt::bank_capture_size + odt::board_sum_size,
+    QVERIFY2(captured + dropped_bytes >= odt::bank_capture_size + static_cast<int>(odt::trailer_size),
         qPrintable(lines[dropped_line]));
     // Nothing typed after the cancel: what follows is the prompt that answers the
     // operator's CR (an empty typed line, which the log leaves out).
@@ -251,8 +251,11 @@ void tst_window_progress::a_lost_read_all_is_resumed()
     QVERIFY(QFile::link(QString::fromStdString(host->slave_path()), port));
     window.refresh_ports();
     QCOMPARE(window_fixtures::status_bar(window)->text(0), QStringLiteral("Порт восстановлен"));
-    QAbstractButton *resume = box_button(window, QStringLiteral("Продолжить чтение"));
-    QVERIFY(resume);
+    // Offered once what the board sent meanwhile has been dropped and the line is quiet.
+    QAbstractButton *resume = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] { return (resume = box_button(window, QStringLiteral("Продолжить чтение"))) != nullptr; }, 2000));
+    QVERIFY(!engine.draining());
     resume->click();
     QVERIFY(!engine.idle());
     QCOMPARE(engine.slot(), device::slot_of(4, 0));

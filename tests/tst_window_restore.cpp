@@ -123,6 +123,8 @@ private slots:
     void a_block_of_zeros_is_asked_about_first();
     void an_image_whose_report_says_the_block_was_not_read();
     void the_question_defaults_to_not_writing();
+    void a_digit_lost_in_the_middle_of_a_word();
+    void a_board_silent_in_the_middle_of_a_word();
 
 private:
     struct Session {
@@ -415,6 +417,70 @@ void tst_window_restore::the_question_defaults_to_not_writing()
     });
     QVERIFY(prompts.confirm_caution(nullptr, QStringLiteral("Все слова блока уставок в образе — нули."),
         QStringLiteral("Записать нули")));
+}
+
+// The third digit of 177777 into 173020 never reaches the board: the word is
+// typed again from its address, and the block is written and proven. While it
+// is written, another configuration and another port are refused.
+void tst_window_restore::a_digit_lost_in_the_middle_of_a_word()
+{
+    sim::FaultOptions faults;
+    faults.keys = {{"173020/", 1, 3, std::nullopt}};
+    Session session(files_.filePath(QStringLiteral("lost.log")), faults);
+    const odt::SetpointWords wanted = image_words(session.rig.contents);
+    session.prompts.file = files_.filePath(QStringLiteral("lost.bin"));
+    write_image(session.prompts.file, config_1, wanted);
+    session.view().restore_file_button()->click();
+    QVERIFY(session.wait_dialog());
+    session.dialog()->write_button()->click();
+    QVERIFY(session.rig.window->restore().busy());
+    session.rig.window->select_configuration(4);
+    QCOMPARE(session.message(),
+        QStringLiteral("Идёт запись блока уставок: выбрать другую конфигурацию можно после её окончания."));
+    QCOMPARE(session.rig.store().configuration(), config_1);
+    session.rig.window->open_selected_port();
+    QCOMPARE(session.message(),
+        QStringLiteral("Идёт запись блока уставок: выбрать другой порт можно после её окончания."));
+    QVERIFY(session.rig.window->port().is_open());
+    QVERIFY(session.wait_done());
+
+    QCOMPARE(session.message(), QStringLiteral("Блок уставок записан и проверен"));
+    QCOMPARE(odt::setpoint_words(session.rig.store()), wanted);
+    // Typed again from its address once the lost digit's echo did not come, all six digits of it.
+    const QString log = session.log();
+    QVERIFY2(log.contains(QStringLiteral("> 173020/177173020/177777\n")), qPrintable(log));
+}
+
+// The board falls silent after the second digit of 177777 into 173020, for a
+// second and a half: no CR closes the digits, so the word keeps its old value.
+// Read again once the board answers, every word is the old one or the wanted one.
+void tst_window_restore::a_board_silent_in_the_middle_of_a_word()
+{
+    sim::FaultOptions faults;
+    faults.keys = {{"173020/", 1, 3, std::nullopt, true}};
+    faults.mute_ns = 1'500'000'000;
+    Session session(files_.filePath(QStringLiteral("mute.log")), faults);
+    const odt::SetpointWords before = session.rig.contents.setpoints;
+    const odt::SetpointWords wanted = image_words(session.rig.contents);
+    session.prompts.file = files_.filePath(QStringLiteral("mute.bin"));
+    write_image(session.prompts.file, config_1, wanted);
+    session.view().restore_file_button()->click();
+    QVERIFY(session.wait_dialog());
+    session.dialog()->write_button()->click();
+    QVERIFY(session.wait_done());
+    QVERIFY(session.rig.open_box());
+
+    QTest::qWait(1500);
+    for (const auto half : {device::SetpointHalf::low, device::SetpointHalf::high}) {
+        session.view().read_button(half)->click();
+        QVERIFY(session.rig.wait_idle(restore_seconds));
+        QCOMPARE(session.rig.store().setpoint_check[static_cast<std::size_t>(half)], device::Check::verified);
+    }
+    const odt::SetpointWords read = odt::setpoint_words(session.rig.store());
+    for (int k = 0; k < device::setpoint_words; ++k)
+        QVERIFY2(read[k] == before[k] || read[k] == wanted[k], qPrintable(QString::number(k)));
+    QCOMPARE(read[3], wanted[3]); // written before the silence
+    QCOMPARE(read[8], before[8]); // being typed when it fell
 }
 
 QTEST_MAIN(tst_window_restore)

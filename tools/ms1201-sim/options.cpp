@@ -217,6 +217,14 @@ const Option options[] = {
         [](SimCommand &c, const std::string &v) {
             return number_in(v, 1, INT64_MAX, c.board.faults.mute_at_setpoint_write);
         }},
+    {"--mute-at-key", {}, "TEXT:K:N",
+        "fault: from the Nth key typed after the Kth time TEXT\n"
+        "was typed on, send nothing, its answer included",
+        [](SimCommand &c, const std::string &v) {
+            sim::KeyFault &key = c.board.faults.keys.emplace_back();
+            key.mutes = true;
+            return parse_key_fault(v, false, key);
+        }},
     {"--mute-ms", {}, "MS", "... for MS ms of board time only (default: for good)",
         [](SimCommand &c, const std::string &v) {
             std::uint64_t ms = 0;

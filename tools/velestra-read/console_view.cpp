@@ -20,8 +20,8 @@ QString chip_result(const device::DeviceStore &store, std::int32_t tag)
             + device::oct_str(store.rom_checksum[chip]);
     case device::Check::failed:
         return place + image::chip_state_text(image::ReadState::failed)
-            + QStringLiteral(": прочитано %1, сумма в ЧПУ %2")
-                  .arg(device::oct_str(store.rom_checksum[chip]), device::oct_str(store.rom_board_sum[chip]));
+            + QStringLiteral(": %1; сумма прочитанного %2")
+                  .arg(store.rom_failure[chip], device::oct_str(store.rom_checksum[chip]));
     case device::Check::unchecked:
         break;
     }
@@ -84,4 +84,10 @@ void ConsoleView::refresh_setpoints()
 void ConsoleView::show_progress(const odt::TransferProgress &progress)
 {
     progress_.show(progress);
+}
+
+// A word for the operator: the board goes on sending after a transfer that ended early.
+void ConsoleView::show_message(const QString &text)
+{
+    progress_.warn(text);
 }

@@ -31,6 +31,7 @@ public:
     void refresh_setpoints() override;
     void message_box(const QString &, const QString &) override { }
     void show_progress(const odt::TransferProgress &progress) override;
+    void show_message(const QString &text) override;
 
 private:
     bool chip_target() const;

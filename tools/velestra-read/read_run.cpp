@@ -163,15 +163,18 @@ void ReadRun::start(const Command &command)
 }
 
 // Whether the engine finished what `command` asked, verified or not, rather than ending it early.
+// A chip that failed its verified read is finished, whether its bytes came whole or not.
 bool ReadRun::finished(const Command &command) const
 {
+    const auto done = [&](std::int32_t tag) {
+        const auto chip = static_cast<std::size_t>(device::tag_chip(tag));
+        return store_->rom_loaded[chip] != 0 || store_->rom_check[chip] == device::Check::failed;
+    };
     switch (command.kind) {
     case Command::read_all:
-        return std::all_of(cells_.begin(), cells_.end(), [&](std::int32_t tag) {
-            return store_->rom_loaded[static_cast<std::size_t>(device::tag_chip(tag))] != 0;
-        });
+        return std::all_of(cells_.begin(), cells_.end(), done);
     case Command::bank:
-        return store_->rom_loaded[static_cast<std::size_t>(device::tag_chip(command.tag))] != 0;
+        return done(command.tag);
     case Command::setpoints_low:
         return store_->setpoint_loaded[0] != 0;
     case Command::setpoints_high:
@@ -201,7 +204,8 @@ void ReadRun::after_tick()
         end(Ending::silent);
         return;
     }
-    if (!engine_.idle())
+    // The next command waits, too, while what the board still sends is dropped: it would be refused.
+    if (!engine_.idle() || engine_.draining())
         return;
     if (!finished(commands_[current_])) {
         end(Ending::silent);
@@ -283,7 +287,8 @@ int ReadRun::outcome()
         const device::Check check = store_->rom_check[static_cast<std::size_t>(device::tag_chip(tag))];
         verified += check == device::Check::verified ? 1 : 0;
         if (check == device::Check::failed)
-            failed.append(odt::bank_page_text(tag));
+            failed.append(odt::bank_page_text(tag) + QStringLiteral(": ")
+                + store_->rom_failure[static_cast<std::size_t>(device::tag_chip(tag))]);
     }
     for (const auto half : {device::SetpointHalf::low, device::SetpointHalf::high}) {
         if (store_->setpoint_check[static_cast<std::size_t>(half)] == device::Check::failed)
@@ -294,7 +299,7 @@ int ReadRun::outcome()
                                  : QStringLiteral("Прочитано: %1, проверено: %2").arg(read).arg(verified));
     if (failed.isEmpty())
         return exit_done;
-    progress_.warn(QStringLiteral("Контрольная сумма не сошлась:\n") + failed.join(u'\n'));
+    progress_.warn(QStringLiteral("Не проверено:\n") + failed.join(u'\n'));
     return exit_failed;
 }
 
