@@ -86,7 +86,7 @@ void tst_transfer_cancel::cancel()
     QVERIFY(rig.engine.draining());
     QVERIFY(!rig.engine.resumable());
     QVERIFY(!rig.view.wait_cursor);
-    QCOMPARE(rig.view.panel2, QString());
+    QCOMPARE(rig.view.panel2, QString("(panel 2)"));
     QCOMPARE(rig.view.progress_reports.last(), TransferProgress());
     QCOMPARE(rig.view.captures, captures);
     QVERIFY(rig.view.boxes.isEmpty());
@@ -252,8 +252,10 @@ void tst_transfer_cancel::a_lost_run_is_resumed()
         QCOMPARE(rig.store->rom_check[chip], verified ? device::Check::verified : device::Check::unchecked);
         ++chips;
     }
+    // The run's count is the configuration's chips, each once: the one read before
+    // the loss as well as those read after it.
     if (verified)
-        QCOMPARE(rig.view.panel1, QStringLiteral("Прочитано: %1, проверено: %1").arg(chips - 1));
+        QCOMPARE(rig.view.panel1, QStringLiteral("Прочитано: %1, проверено: %1").arg(chips));
     // A board checksum after the run, lost: nothing to resume.
     rig.engine.start_board_checksum(bank3_page0);
     QVERIFY(rig.run_until([&] { return rig.board.wire.size() > typed + 10; }) > 0);
