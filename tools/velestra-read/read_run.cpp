@@ -78,13 +78,15 @@ ReadRun::ReadRun(const ReadCommand &command, ProgressLine &progress)
         for (const std::int32_t tag : cells_)
             commands_.push_back({Command::bank, tag});
     }
-    if (command.setpoints) {
+    // A verified read-all reads the setpoint halves itself, after its chips, when asked to.
+    if (command.setpoints && !(command.all && !command.plain)) {
         commands_.push_back({Command::setpoints_low});
         commands_.push_back({Command::setpoints_high});
     }
     store_->read_port = command.port;
     engine_.select_configuration(command.config_index);
     engine_.set_verified(!command.plain);
+    engine_.set_read_all_setpoints(command.setpoints);
     if (command.attempts > 0)
         engine_.set_attempts(command.attempts);
     driver_.set_after_tick([this] { after_tick(); });
@@ -170,15 +172,19 @@ bool ReadRun::finished(const Command &command) const
         const auto chip = static_cast<std::size_t>(device::tag_chip(tag));
         return store_->rom_loaded[chip] != 0 || store_->rom_check[chip] == device::Check::failed;
     };
+    const auto half_done = [&](std::size_t half) {
+        return store_->setpoint_loaded[half] != 0 || store_->setpoint_check[half] == device::Check::failed;
+    };
     switch (command.kind) {
     case Command::read_all:
-        return std::all_of(cells_.begin(), cells_.end(), done);
+        return std::all_of(cells_.begin(), cells_.end(), done)
+            && (!command_.setpoints || command_.plain || (half_done(0) && half_done(1)));
     case Command::bank:
         return done(command.tag);
     case Command::setpoints_low:
-        return store_->setpoint_loaded[0] != 0;
+        return half_done(0);
     case Command::setpoints_high:
-        return store_->setpoint_loaded[1] != 0;
+        return half_done(1);
     }
     return false;
 }
