@@ -271,7 +271,13 @@ void tst_window_transfer::silent_board_times_out_with_a_box()
 
     choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::read_bank_action);
     QVERIFY(rig.run_until([&] { return rig.engine().captured() == 300; }));
-    QCOMPARE(window_fixtures::status_bar(*rig.window)->text(2), QStringLiteral("3 %"));
+    // The bank's share on the progress line alone, not in panel 2 as well.
+    QVERIFY2(window_fixtures::status_bar(*rig.window)
+                 ->progress_line()
+                 ->text()
+                 .startsWith(QStringLiteral("Банк 3 Страница 0 · ")),
+        qPrintable(window_fixtures::status_bar(*rig.window)->progress_line()->text()));
+    QCOMPARE(window_fixtures::status_bar(*rig.window)->text(2), QString());
     // 40 empty ticks are patience; the 41st ends the read.
     for (int i = 0; i < odt::empty_tick_limit; ++i)
         QVERIFY(rig.tick());
@@ -588,7 +594,7 @@ void tst_window_transfer::a_port_lost_under_a_read()
     watcher.start();
     rig.line.close_master();
     QTRY_COMPARE(window_fixtures::status_bar(*rig.window)->text(0), QStringLiteral("Порт потерян"));
-    QTRY_COMPARE(seen_box, QStringLiteral("Нет данных от МС1201."));
+    QTRY_COMPARE(seen_box, QStringLiteral("Порт потерян: связь с МС1201 прервана."));
     QVERIFY(rig.idle());
     QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(window_fixtures::status_bar(*rig.window)->text(2), QString());
