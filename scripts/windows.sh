@@ -15,9 +15,6 @@ root=$(pwd)
 # version the cross Qt takes). Not in deps.sh: CI installs these only to run the Windows tests.
 windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev nsis zip
   qt6-translations-l10n)
-# The operator's guide, where the checkout has it, is made into HTML with pandoc.
-guide_maker=scripts/guide-html.sh
-[ -x "$guide_maker" ] && windows_packages+=(pandoc)
 
 scripts/deps.sh
 scripts/install-missing.sh "${windows_packages[@]}"
@@ -38,12 +35,7 @@ cmake --build "$build" -j "$jobs" >&2
 
 rm -rf "$bundle"
 mkdir -p "$bundle/plugins/platforms" "$bundle/plugins/styles" "$bundle/translations"
-programs=(velestra velestra-image)
-# The command-line reader joins them once the checkout builds it.
-[ -f "$build/velestra-read.exe" ] && programs+=(velestra-read)
-for p in "${programs[@]}"; do
-  cp "$build/$p.exe" "$bundle/"
-done
+cp "$build"/{velestra,velestra-image,velestra-read}.exe "$bundle/"
 cp "$qt"/bin/Qt6{Core,Gui,Widgets,Network}.dll "$bundle/"
 cp "$qt/plugins/platforms/qwindows.dll" "$bundle/plugins/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$bundle/plugins/styles/"
@@ -54,18 +46,12 @@ x86_64-w64-mingw32-strip --strip-unneeded "$bundle"/*.exe "$bundle"/*.dll "$bund
 cp /usr/share/qt6/translations/qtbase_ru.qm "$bundle/translations/"
 # Qt looks for its plugins and translations beside the programs, not where it was built.
 printf '[Paths]\r\nPrefix = .\r\nPlugins = plugins\r\nTranslations = translations\r\n' >"$bundle/qt.conf"
-licence=()
-if [ -f LICENSE ]; then
-  sed 's/$/\r/' LICENSE >"$bundle/LICENSE.txt"
-  licence=(-DLICENSE="$bundle/LICENSE.txt")
-fi
-# The operator's guide beside the programs, where "Справка" opens it. Until the checkout has
-# the guide and its maker, the packages go without it.
-if [ -x "$guide_maker" ]; then
-  "$guide_maker" "$bundle" >&2
-else
-  echo "windows: no $guide_maker in this checkout: the packages have no guide" >&2
-fi
+# The licence in Windows' line ends, for Notepad; the installer shows it as its licence page.
+sed 's/$/\r/' LICENSE >"$bundle/LICENSE.txt"
+# The operator's guide beside the programs, where "Справка" opens it: the build made it, as it
+# does beside the Linux programs, when pandoc was there (scripts/deps.sh installs it).
+[ -f "$build/guide.ru.html" ] || { echo "windows: the build made no guide.ru.html: is pandoc installed?" >&2; exit 1; }
+cp "$build/guide.ru.html" "$bundle/"
 
 zip_file=$out/velestra-$version-windows-x64.zip
 rm -f "$zip_file"
@@ -80,7 +66,7 @@ uninstall_list=$out/uninstall-files.nsh
 ) >"$uninstall_list"
 setup=$out/velestra-$version-setup.exe
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DBUNDLE="$bundle" -DOUTFILE="$setup" \
-  -DUNINSTALL_LIST="$uninstall_list" "${licence[@]}" dist/windows/velestra.nsi >&2
+  -DUNINSTALL_LIST="$uninstall_list" -DLICENSE="$bundle/LICENSE.txt" dist/windows/velestra.nsi >&2
 
 ls -l "$zip_file" "$setup" >&2
 echo "$out"

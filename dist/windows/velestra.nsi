@@ -1,6 +1,6 @@
 ; The Windows installer of Velestra, made by scripts/windows.sh with Debian's makensis:
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=1.3.1 -DBUNDLE=<folder of the programs> -DOUTFILE=<setup.exe>
-;     [-DLICENSE=<licence text>] velestra.nsi
+;     -DUNINSTALL_LIST=<the uninstaller's Delete lines> -DLICENSE=<licence text> velestra.nsi
 ; For one user (no administrator needed) or for all; silent with /S, /CurrentUser or /AllUsers
 ; choosing, and /D=FOLDER (last) the folder. The uninstaller takes away what it put in place.
 ; A 64-bit installer for the 64-bit programs: it runs where they do, and under a 64-bit Wine alone.
@@ -9,6 +9,8 @@ SetCompressor /SOLID lzma
 
 !define APP "Velestra"
 !define APP_RU "Велестра"
+; The Start-menu folder: the program and its operator's guide.
+!define MENU "$SMPROGRAMS\${APP_RU}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP}"
 
 Name "${APP_RU}"
@@ -27,9 +29,7 @@ OutFile "${OUTFILE}"
 
 !define MUI_ABORTWARNING
 !insertmacro MUI_PAGE_WELCOME
-!ifdef LICENSE
-  !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
-!endif
+!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -44,6 +44,8 @@ OutFile "${OUTFILE}"
 
 LangString section_programs ${LANG_RUSSIAN} "Программы"
 LangString section_programs ${LANG_ENGLISH} "Programs"
+; The guide is in Russian whatever the installer speaks.
+!define GUIDE_LINK "Руководство оператора.lnk"
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductName" "${APP_RU}"
@@ -71,7 +73,9 @@ Section "$(section_programs)" programs
   SetOutPath "$INSTDIR"
   File /r "${BUNDLE}\*"
   WriteUninstaller "$INSTDIR\uninstall.exe"
-  CreateShortcut "$SMPROGRAMS\${APP_RU}.lnk" "$INSTDIR\velestra.exe"
+  CreateDirectory "${MENU}"
+  CreateShortcut "${MENU}\${APP_RU}.lnk" "$INSTDIR\velestra.exe"
+  CreateShortcut "${MENU}\${GUIDE_LINK}" "$INSTDIR\guide.ru.html"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${APP_RU}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "Velestra developers"
@@ -85,7 +89,9 @@ Section "$(section_programs)" programs
 SectionEnd
 
 Section "Uninstall"
-  Delete "$SMPROGRAMS\${APP_RU}.lnk"
+  Delete "${MENU}\${APP_RU}.lnk"
+  Delete "${MENU}\${GUIDE_LINK}"
+  RMDir "${MENU}"
   !include "${UNINSTALL_LIST}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"

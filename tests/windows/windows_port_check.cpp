@@ -1,26 +1,19 @@
-// windows_port_check PORT OUTDIR [tcp://HOST:PORT]: the Windows build against the simulated
-// board. PORT is a COM port that Wine maps to the board's pseudo-terminal; the board must have
-// configuration "1" and have just started. Checks the Win32 port itself (a port that is missing,
-// the line's settings, reads that never wait, bytes both ways; it says whether arriving bytes
-// were announced by the event loop) and the port list (with three port devices it makes in the
-// Wine prefix), then reads all chips of configuration "1" verified through the real window and
-// writes
-// each chip it read to OUTDIR/chipNN.bin for the caller to compare with the board's ROM. With a
-// network serial server, also a console answer over it. Exit 0 when every check held.
+// windows_port_check PORT [tcp://HOST:PORT]: the Windows build against the simulated board.
+// PORT is a COM port that Wine maps to the board's pseudo-terminal; the board must have just
+// started. Checks the Win32 port itself (a port that is missing, the line's settings, reads that
+// never wait, bytes both ways; it says whether arriving bytes were announced by the event loop),
+// the port list (with three port devices it makes in the Wine prefix), and the real window on
+// that port with its "Справка". With a network serial server, also a console answer over it.
+// Exit 0 when every check held.
 #include "app/main_window.h"
-#include "device/device_store.h"
-#include "device/mem_map_view.h"
-#include "odt/transfer_engine.h"
 #include "serial/comport.h"
 #include "serial/port_watch.h"
 #include "serial/win32_port.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QMessageBox>
 #include <QToolButton>
 
 #include <windows.h>
@@ -199,39 +192,24 @@ void port_list()
     check(ours == made, QStringLiteral("by their Device Manager names, COM10 after COM9"));
 }
 
-void read_all_through_the_window(const QString &name, const QString &folder)
+// The window on the board's port, and its "Справка": the guide beside the program, handed to
+// the system's shell to open (the caller has Wine's browser note what it was given). Reads
+// through the window are the engine's and the port's, which velestra-read.exe is tested with.
+void the_window(const QString &name)
 {
     app::MainWindow window({QStringLiteral("--port"), name});
     window.show();
     check(window.port().is_open(), QStringLiteral("the window opened %1").arg(name));
-    if (!window.port().is_open())
+    auto *help = window.findChild<QToolButton *>(QStringLiteral("help_button"));
+    check(help != nullptr, QStringLiteral("the window's \"Справка\""));
+    if (help == nullptr)
         return;
-    // The window's parts by their names, as the Linux tests find them.
-    const auto *verified = window.findChild<QAction *>(QStringLiteral("verified_read_action"));
-    auto *map = window.findChild<device::MemMapView *>(QStringLiteral("mem_map_view"));
-    check(verified && map, QStringLiteral("the window's map and its setting of verified reads"));
-    if (!verified || !map)
-        return;
-    check(verified->isChecked(), QStringLiteral("verified reads"));
-    map->read_all_button()->click();
-    check(!window.engine().idle(), QStringLiteral("a read of all chips started"));
-    QElapsedTimer read;
-    read.start();
-    const bool ended = wait_until([&] { return window.engine().idle(); }, 180'000);
-    check(ended, QStringLiteral("the read ended, in %1 s").arg(static_cast<double>(read.elapsed()) / 1000.0));
-    int written = 0;
-    for (int chip = 0; chip < device::chip_count; ++chip) {
-        if (window.store().rom_check[static_cast<std::size_t>(chip)] != device::Check::verified)
-            continue;
-        QFile file(QDir(folder).filePath(QStringLiteral("chip%1.bin").arg(chip, 2, 10, QLatin1Char('0'))));
-        const auto bytes = window.store().chip(chip);
-        check(file.open(QIODevice::WriteOnly)
-                && file.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()))
-                    == qint64(bytes.size()),
-            QStringLiteral("chip %1 verified, written to %2").arg(chip).arg(file.fileName()));
-        ++written;
-    }
-    check(written == 6, QStringLiteral("six chips verified: %1").arg(written));
+    // The shell is asked at once; a guide not found, or one it would not open, is said in a message.
+    help->click();
+    const auto *message = window.findChild<QMessageBox *>();
+    check(message == nullptr,
+        QStringLiteral("the guide handed to the system to open%1")
+            .arg(message ? QStringLiteral(": ") + message->text() : QString()));
 }
 
 void console_over_the_network(const QString &name)
@@ -257,16 +235,16 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() < 3) {
-        std::fprintf(stderr, "usage: windows_port_check PORT OUTDIR [tcp://HOST:PORT]\n");
+    if (arguments.size() < 2) {
+        std::fprintf(stderr, "usage: windows_port_check PORT [tcp://HOST:PORT]\n");
         return 2;
     }
     missing_port();
     port_list();
     port_on_the_board(arguments[1]);
-    read_all_through_the_window(arguments[1], arguments[2]);
-    if (arguments.size() > 3)
-        console_over_the_network(arguments[3]);
+    the_window(arguments[1]);
+    if (arguments.size() > 2)
+        console_over_the_network(arguments[2]);
     std::printf("%d passed, %d failed\n", passed, failures);
     return failures == 0 ? 0 : 1;
 }
