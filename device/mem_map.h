@@ -59,7 +59,8 @@ constexpr int tag_page(std::int32_t tag)
 }
 
 enum class CellBorder { tile, none };
-enum class CellColour { window_text, green, blue, red };
+// Amber: read, and suspect (device/suspect_chips.h): a copy of another chip, or all 0x00 or 0xFF.
+enum class CellColour { window_text, green, blue, red, amber };
 
 // What one drawing does to one cell. An empty optional leaves that property as it was.
 struct CellLook {
@@ -69,7 +70,7 @@ struct CellLook {
     std::optional<CellColour> colour;
     std::optional<bool> underline;
     std::optional<std::int32_t> tag;
-    QString tooltip; // what the board's sum said of a ROM cell's chip; empty for the rest
+    QString tooltip; // what the board's sum said of a ROM cell's chip, and what it is suspected of
 
     bool operator==(const CellLook &) const = default;
 };
@@ -80,6 +81,8 @@ using MemMapTags = std::array<std::int32_t, map_slots>;
 // The drawing of configuration `index` (0-21) over the store's chips: not read
 // blue, read green with the host's checksum, and read verified, green
 // "Проверено" when the board's check proved it and red, with the reason, when not.
+// A read chip that cannot be what was meant (device/suspect_chips.h) is amber
+// unless red, and its tooltip says what was found.
 MemMapLooks mem_map_looks(int index, const DeviceStore &store);
 
 // The tags that the cells carry once configuration `index` has been drawn.

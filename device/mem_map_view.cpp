@@ -51,6 +51,8 @@ QColor font_colour(CellColour colour)
         return QColor(0, 0, 255);
     case CellColour::red:
         return QColor(255, 0, 0);
+    case CellColour::amber:
+        return QColor(192, 96, 0);
     }
     return {};
 }

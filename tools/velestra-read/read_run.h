@@ -67,7 +67,6 @@ private:
     void after_tick();
     bool stopping_done();
     void end(Ending ending);
-    CutShort cut_short() const;
     int outcome();
     int write_files(int status);
     QString write_all();
@@ -92,5 +91,4 @@ private:
     bool port_lost_ = false;
     Ending ending_ = Ending::read;
     bool ended_ = false;
-    CutShort cut_;
 };
