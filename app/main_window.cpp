@@ -16,6 +16,7 @@
 #include "device/device_store.h"
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
+#include "device/suspect_chips.h"
 #include "odt/poll_driver.h"
 #include "odt/setpoint_restore.h"
 #include "odt/transfer_engine.h"
@@ -29,6 +30,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -121,7 +123,8 @@ MainWindow::MainWindow(const QStringList &arguments, serial::PortWatch::Lister l
     transfer_view_ = std::make_unique<WindowTransferView>(
         TransferWidgets{*this, screen_, *terminal_view_, session_log_, *status_bar_, *mem_map_view_,
             *setpoint_view_, *cancel_button_},
-        [this] { return holds_field_edits(); });
+        [this] { return holds_field_edits(); },
+        [this](const odt::TransferProgress &last) { tell_suspect_chips(last); });
     engine_ = std::make_unique<odt::TransferEngine>(line_, *transfer_view_, store_);
     poll_driver_ = new odt::PollDriver(port_, *engine_, this);
     poll_driver_->setObjectName(QStringLiteral("poll_driver"));
@@ -387,8 +390,10 @@ void MainWindow::connect_operations()
 void MainWindow::operation_started(const QString &refusal)
 {
     status_bar_->set_message(refusal, refusal);
-    if (refusal.isEmpty())
+    if (refusal.isEmpty()) {
+        store_.read_port = open_port_.name;
         poll_driver_->wake();
+    }
 }
 
 // After a run that left some chips unverified, the operator may read only those.
@@ -419,12 +424,34 @@ void MainWindow::read_all()
     operation_started(engine_->start_read_all(only_unverified));
 }
 
+// After a read-all, and after a bank read that found its chip the same as another of the
+// configuration or all 0x00 or 0xFF: said in a box that waits for its OK while the ticks go on.
+// It informs, and stops nothing: a configuration may hold such chips.
+void MainWindow::tell_suspect_chips(const odt::TransferProgress &last)
+{
+    if (last.kind != odt::TransferProgress::Kind::run && last.kind != odt::TransferProgress::Kind::bank)
+        return;
+    const device::SuspectChips suspects = device::suspect_chips(store_, engine_->cell_tags());
+    if (suspects.message.isEmpty())
+        return;
+    if (last.kind == odt::TransferProgress::Kind::bank
+        && suspects.finding(device::tag_chip(last.tag)).isEmpty())
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Проверьте конфигурацию памяти"),
+        suspects.message + u'.', QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("suspect_chips_box"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 // What the board still sends of a running dump program is dropped by the engine.
 void MainWindow::cancel_transfer()
 {
     if (engine_->idle())
         return;
     engine_->cancel();
+    // The stopped bank is no longer being read.
+    status_bar_->set_text(1, QString());
     status_bar_->set_message(
         check_image_path_.isEmpty() ? QStringLiteral("Чтение прервано") : QStringLiteral("Сверка прервана"));
     poll_driver_->wake();
@@ -440,7 +467,15 @@ void MainWindow::set_verified_reads(bool on)
 bool MainWindow::save_full_image()
 {
     QString saved_as;
-    if (save_full_image_as(this, store_, *save_prompts_, &saved_as) != SaveOutcome::saved)
+    // The store's times are those of the ticks: the report reads the same clock.
+    const auto report_context = [this] {
+        image::ReportContext context;
+        context.wall_now = QDateTime::currentDateTime();
+        context.clock_now = poll_driver_->now();
+        context.verified_setting = engine_->verified();
+        return context;
+    };
+    if (save_full_image_as(this, store_, *save_prompts_, &saved_as, report_context) != SaveOutcome::saved)
         return false;
     show_saved(*status_bar_, QStringLiteral("Полный образ сохранён: %1"), saved_as);
     return true;
@@ -493,8 +528,9 @@ void MainWindow::report_log_failure()
 
 void MainWindow::select_configuration(int index)
 {
-    // The store forgets its chips with the configuration; the chooser keeps the old one if asked to,
-    // or while a setpoint block is written, which another configuration would end halfway.
+    // The store forgets its chips with the configuration, and keeps the setpoint block; a read
+    // under way stops. The chooser keeps the old one if asked to, or while a setpoint block is
+    // written, which another configuration would end halfway.
     if (restore_->busy()) {
         const QString reason = QStringLiteral(
             "Идёт запись блока уставок: выбрать другую конфигурацию можно после её окончания.");
@@ -502,13 +538,18 @@ void MainWindow::select_configuration(int index)
         mem_map_view_->show_configuration(store_.configuration());
         return;
     }
-    if (!settle_unsaved_chips()) {
+    const bool reading = !engine_->idle();
+    if (!settle_unsaved_reads(false, reading)) {
         mem_map_view_->show_configuration(store_.configuration());
         return;
     }
     // The running read's chip may no longer be on the map: the engine ends the read first.
     engine_->select_configuration(index);
     mem_map_view_->show_configuration(index);
+    // Panel 1's bank, or a run's count, was of chips the store has forgotten.
+    status_bar_->set_text(1, QString());
+    if (reading)
+        status_bar_->set_message(QStringLiteral("Чтение прервано"));
     terminal_view_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -543,7 +584,7 @@ QString MainWindow::start_sim_board()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!settle_unsaved_chips()) {
+    if (!settle_unsaved_reads(true, false)) {
         event->ignore();
         return;
     }
@@ -551,13 +592,16 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-// Whether the chips read since the last save may go: saved now, or let go by the
-// operator. Ticks go on while the question is open.
-bool MainWindow::settle_unsaved_chips()
+// Whether the chips read since the last save, and with `setpoints` the setpoint block, may go:
+// saved now, or let go by the operator; with `read_stops`, the question says that the read under
+// way stops, and is asked even with nothing unsaved. Ticks go on while the question is open.
+bool MainWindow::settle_unsaved_reads(bool setpoints, bool read_stops)
 {
-    if (!store_.holds_unsaved_chips())
-        return true;
-    switch (save_prompts_->ask_unsaved(this)) {
+    const bool chips = store_.holds_unsaved_chips();
+    const bool block = setpoints && store_.holds_unsaved_setpoints();
+    if (!chips && !block)
+        return !read_stops || save_prompts_->confirm_stop_read(this);
+    switch (save_prompts_->ask_unsaved(this, unsaved_question(chips, block, read_stops))) {
     case UnsavedAnswer::save:
         return save_full_image();
     case UnsavedAnswer::discard:

@@ -33,6 +33,7 @@
 #include "app/save_actions.h"
 #include "device/device_store.h"
 #include "odt/restore_journal.h"
+#include "odt/transfer_progress.h"
 #include "serial/comport.h"
 #include "serial/logged_link.h"
 #include "serial/port_messages.h"
@@ -165,7 +166,7 @@ private:
     void start_up();
     void shut_down();
     void send_key(QKeyEvent *event);
-    bool settle_unsaved_chips();
+    bool settle_unsaved_reads(bool setpoints, bool read_stops);
     void start_port(const QString &name, const QString &state);
     void show_port_reason(const serial::PortMessage &message);
     void enable_reads(bool enabled);
@@ -173,6 +174,7 @@ private:
     QString reopen_lost_port();
     void offer_resume();
     void operation_started(const QString &refusal);
+    void tell_suspect_chips(const odt::TransferProgress &last);
     void show_port_names(const QString &chosen);
     void choose_port(int index);
     void ask_network_port();

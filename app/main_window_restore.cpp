@@ -6,21 +6,25 @@
 
 #include "app/restore_prompts.h"
 #include "app/status_bar.h"
+#include "app/window_restore_view.h"
 #include "device/setpoint_view.h"
 #include "image/file_load.h"
+#include "image/restore_caution.h"
 #include "odt/poll_driver.h"
 #include "odt/setpoint_restore.h"
 
 namespace app {
 
 // A damaged file, or one that is no full image, is refused with the reader's own
-// line; one from another configuration is asked about. Nothing is typed before.
+// line; one from another configuration is asked about, and so is a block of zeros
+// or one that the image's read report says was never read. Nothing is typed before.
 void MainWindow::restore_from_file()
 {
     const QString path = restore_prompts_->choose_image(this);
     if (path.isEmpty())
         return;
-    const image::LoadedImage loaded = image::load_image(path);
+    const image::LoadedFile file = image::load_file(path, image::max_image_file);
+    const image::LoadedImage loaded = image::image_of(file);
     if (!loaded.ok()) {
         restore_prompts_->refuse_file(this,
             QStringLiteral("Файл \"%1\" не годится: это не полный образ, или он повреждён.\n%2")
@@ -38,13 +42,23 @@ void MainWindow::restore_from_file()
     odt::SetpointWords words{};
     for (int k = 0; k < device::setpoint_words; ++k)
         words[k] = loaded.contents.setpoint_word(k);
+    const image::RestoreCaution caution
+        = image::restore_caution(words, image::report_beside(path, file.bytes));
+    if (!caution.warning.isEmpty()
+        && !restore_prompts_->confirm_caution(this, caution.warning, caution.write_button)) {
+        status_bar_->set_message(QStringLiteral("Запись блока уставок отменена."));
+        return;
+    }
+    restore_view_->set_source_note(caution.note);
     start_restore(words, path);
 }
 
 void MainWindow::write_fields()
 {
-    if (const auto words = setpoint_view_->field_words())
+    if (const auto words = setpoint_view_->field_words()) {
+        restore_view_->set_source_note(QString());
         start_restore(*words, QString());
+    }
 }
 
 bool MainWindow::holds_field_edits() const
@@ -62,6 +76,7 @@ void MainWindow::start_restore(const odt::SetpointWords &words, const QString &i
         return;
     }
     restoring_fields_ = image_path.isEmpty();
+    store_.read_port = open_port_.name;
     poll_driver_->wake();
 }
 

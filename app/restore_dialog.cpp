@@ -12,7 +12,7 @@
 
 namespace app {
 
-RestoreDialog::RestoreDialog(const odt::RestoreRows &rows, QWidget *parent)
+RestoreDialog::RestoreDialog(const odt::RestoreRows &rows, const QString &source_note, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("restore_dialog"));
@@ -22,6 +22,10 @@ RestoreDialog::RestoreDialog(const odt::RestoreRows &rows, QWidget *parent)
     for (const odt::RestoreRow &row : rows)
         changed += row.changed() ? 1 : 0;
     auto *caption = new QLabel(QStringLiteral("Будет записано слов: %1 (выделены).").arg(changed), this);
+    source_note_ = new QLabel(source_note, this);
+    source_note_->setObjectName(QStringLiteral("source_note"));
+    source_note_->setWordWrap(true);
+    source_note_->setVisible(!source_note.isEmpty());
 
     table_ = new QTableWidget(device::setpoint_words, 3, this);
     table_->setHorizontalHeaderLabels(
@@ -45,6 +49,7 @@ RestoreDialog::RestoreDialog(const odt::RestoreRows &rows, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(caption);
+    layout->addWidget(source_note_);
     layout->addWidget(table_);
     layout->addWidget(buttons);
 }

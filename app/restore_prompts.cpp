@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace app {
 
@@ -34,6 +35,27 @@ bool DialogRestorePrompts::confirm_other_configuration(QWidget *parent, const QS
 void DialogRestorePrompts::refuse_file(QWidget *parent, const QString &reason)
 {
     QMessageBox::warning(parent, caption(), reason);
+}
+
+bool DialogRestorePrompts::confirm_caution(
+    QWidget *parent, const QString &warning, const QString &write_button)
+{
+    const auto box = make_caution_question(parent, warning, write_button);
+    box->exec();
+    return box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
+}
+
+// Writing takes a choice made on purpose: Return and Escape both answer "Отмена".
+std::unique_ptr<QMessageBox> make_caution_question(
+    QWidget *parent, const QString &warning, const QString &write_button)
+{
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Warning, caption(), warning, QMessageBox::NoButton, parent);
+    box->addButton(write_button, QMessageBox::AcceptRole);
+    QPushButton *cancel = box->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    return box;
 }
 
 } // namespace app

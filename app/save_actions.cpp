@@ -2,12 +2,15 @@
 
 #include "app/file_failure_text.h"
 #include "app/russian_file_dialog.h"
+#include "device/mem_map.h"
+#include "device/read_gaps.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <chrono>
 #include <functional>
 
 namespace app {
@@ -45,21 +48,49 @@ SaveOutcome save_as(QWidget *parent, SavePrompts &prompts, const image::SaveProp
     }
 }
 
+// Asked before the file name: the operator who would rather read the rest first loses nothing.
+bool gaps_accepted(QWidget *parent, SavePrompts &prompts, const QString &gaps)
+{
+    return gaps.isEmpty() || prompts.confirm_gaps(parent, gaps);
+}
+
 } // namespace
 
-SaveOutcome save_full_image_as(
-    QWidget *parent, device::DeviceStore &store, SavePrompts &prompts, QString *saved_as)
+image::ReportContext steady_report_context()
 {
+    image::ReportContext context;
+    context.wall_now = QDateTime::currentDateTime();
+    context.clock_now
+        = std::chrono::duration_cast<device::ReadTime>(std::chrono::steady_clock::now().time_since_epoch());
+    return context;
+}
+
+SaveOutcome save_full_image_as(QWidget *parent, device::DeviceStore &store, SavePrompts &prompts,
+    QString *saved_as, const ReportContextSource &report_context)
+{
+    if (!gaps_accepted(
+            parent, prompts, device::image_gaps(store, device::mem_map_tags(store.configuration()))))
+        return SaveOutcome::cancelled;
     // The store is taken as it is when the file is written: a read that finished while the
     // dialogs were open is in.
-    return save_as(
-        parent, prompts, image::full_image_proposal(store, QDate::currentDate()),
-        [&store](const QString &file_name) { return image::save_full_image(file_name, store); }, saved_as);
+    const auto write = [&](const QString &file_name) {
+        const image::FileStatus status = image::save_full_image(file_name, store);
+        if (!status.ok())
+            return status;
+        const image::FileStatus report = image::save_read_report(status.file_name, store, report_context());
+        if (!report.ok())
+            prompts.report_not_written(parent, report);
+        return status;
+    };
+    return save_as(parent, prompts, image::full_image_proposal(store, QDate::currentDate()), write, saved_as);
 }
 
 SaveOutcome save_bank_file_as(
     QWidget *parent, const device::DeviceStore &store, int tag, SavePrompts &prompts, QString *saved_as)
 {
+    if (!gaps_accepted(parent, prompts,
+            device::chip_gaps(store, device::mem_map_tags(store.configuration()), device::tag_chip(tag))))
+        return SaveOutcome::cancelled;
     return save_as(
         parent, prompts, image::bank_file_proposal(store, tag, QDate::currentDate()),
         [&store, tag](
@@ -98,10 +129,51 @@ std::unique_ptr<QMessageBox> make_failure_report(QWidget *parent, const image::F
     return box;
 }
 
-std::unique_ptr<QMessageBox> make_unsaved_question(QWidget *parent)
+std::unique_ptr<QMessageBox> make_gaps_question(QWidget *parent, const QString &gaps)
 {
     auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Предупреждение"),
-        QStringLiteral("Считанные микросхемы не сохранены в файл. Сохранить полный образ?"),
+        gaps + QStringLiteral("\nСохранить как есть?"), QMessageBox::NoButton, parent);
+    box->addButton(QStringLiteral("Сохранить как есть"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> make_report_failure(QWidget *parent, const image::FileStatus &status)
+{
+    return std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Предупреждение"),
+        QStringLiteral("Образ сохранён, но отчёт о чтении рядом с ним не записан.\n")
+            + file_failure_text(status),
+        QMessageBox::Ok, parent);
+}
+
+QString unsaved_question(bool chips, bool setpoints, bool read_stops)
+{
+    QString text = chips && setpoints
+        ? QStringLiteral("Считанные микросхемы и блок уставок не сохранены в файл.")
+        : chips ? QStringLiteral("Считанные микросхемы не сохранены в файл.")
+                : QStringLiteral("Считанный блок уставок не сохранён в файл.");
+    if (read_stops)
+        text += QStringLiteral(" Идёт чтение: оно будет прервано.");
+    return text + QStringLiteral(" Сохранить полный образ?");
+}
+
+std::unique_ptr<QMessageBox> make_stop_read_question(QWidget *parent)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, QStringLiteral("Предупреждение"),
+        QStringLiteral("Идёт чтение: оно будет прервано. Выбрать другую конфигурацию?"),
+        QMessageBox::NoButton, parent);
+    box->addButton(QStringLiteral("Прервать чтение"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> make_unsaved_question(QWidget *parent, const QString &question)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Предупреждение"), question,
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
     box->button(QMessageBox::Save)->setText(QStringLiteral("Сохранить"));
     box->button(QMessageBox::Discard)->setText(QStringLiteral("Не сохранять"));
@@ -137,9 +209,28 @@ bool DialogPrompts::report_failure(QWidget *parent, const image::FileStatus &sta
     return box->clickedButton() == box->defaultButton();
 }
 
-UnsavedAnswer DialogPrompts::ask_unsaved(QWidget *parent)
+bool DialogPrompts::confirm_gaps(QWidget *parent, const QString &gaps)
 {
-    switch (make_unsaved_question(parent)->exec()) {
+    const auto box = make_gaps_question(parent, gaps);
+    box->exec();
+    return box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
+}
+
+void DialogPrompts::report_not_written(QWidget *parent, const image::FileStatus &status)
+{
+    make_report_failure(parent, status)->exec();
+}
+
+bool DialogPrompts::confirm_stop_read(QWidget *parent)
+{
+    const auto box = make_stop_read_question(parent);
+    box->exec();
+    return box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
+}
+
+UnsavedAnswer DialogPrompts::ask_unsaved(QWidget *parent, const QString &question)
+{
+    switch (make_unsaved_question(parent, question)->exec()) {
     case QMessageBox::Save:
         return UnsavedAnswer::save;
     case QMessageBox::Discard:

@@ -18,7 +18,7 @@ WindowRestoreView::WindowRestoreView(QWidget &window, StatusBar &status_bar, odt
 // The deposits start from the dialog's answer, outside a tick: the driver hears of them.
 void WindowRestoreView::ask_to_write(const odt::RestoreRows &rows)
 {
-    auto *dialog = new RestoreDialog(rows, &window_);
+    auto *dialog = new RestoreDialog(rows, source_note_, &window_);
     QObject::connect(dialog, &RestoreDialog::answered, &window_, [this](bool write) {
         restore_->answer(write);
         poll_driver_.wake();

@@ -21,6 +21,8 @@ public:
 
     // Where the dialog's answer goes; set once both exist.
     void set_restore(odt::SetpointRestore &restore) { restore_ = &restore; }
+    // What the dialog of the next restore says of where its words came from.
+    void set_source_note(const QString &note) { source_note_ = note; }
 
     void ask_to_write(const odt::RestoreRows &rows) override;
     void show_status(const QString &text) override;
@@ -31,6 +33,7 @@ private:
     StatusBar &status_bar_;
     odt::PollDriver &poll_driver_;
     odt::SetpointRestore *restore_ = nullptr;
+    QString source_note_;
 };
 
 } // namespace app

@@ -16,9 +16,10 @@
 namespace app {
 
 WindowTransferView::WindowTransferView(
-    const TransferWidgets &widgets, std::function<bool()> holds_field_edits)
+    const TransferWidgets &widgets, std::function<bool()> holds_field_edits, TransferEnded transfer_ended)
     : widgets_(widgets)
     , holds_field_edits_(std::move(holds_field_edits))
+    , transfer_ended_(std::move(transfer_ended))
 {
 }
 
@@ -88,6 +89,15 @@ void WindowTransferView::show_progress(const odt::TransferProgress &progress)
 {
     widgets_.status_bar.show_progress(odt::progress_text(progress), progress.percent);
     widgets_.cancel_button.setEnabled(progress.running());
+    if (progress.running()) {
+        last_running_ = progress;
+        return;
+    }
+    if (!last_running_.running())
+        return;
+    const odt::TransferProgress last = std::exchange(last_running_, {});
+    if (transfer_ended_)
+        transfer_ended_(last);
 }
 
 void WindowTransferView::bytes_dropped(int bytes)

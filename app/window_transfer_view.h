@@ -41,8 +41,11 @@ struct TransferWidgets {
 class WindowTransferView final : public odt::TransferView {
 public:
     // `holds_field_edits`: whether the setpoint fields hold words that the
-    // operator typed and a refresh must leave alone.
-    WindowTransferView(const TransferWidgets &widgets, std::function<bool()> holds_field_edits);
+    // operator typed and a refresh must leave alone. `transfer_ended`: a transfer
+    // is over, however it ended, with the last progress it showed.
+    using TransferEnded = std::function<void(const odt::TransferProgress &last)>;
+    WindowTransferView(const TransferWidgets &widgets, std::function<bool()> holds_field_edits,
+        TransferEnded transfer_ended);
     // A window that goes while a transfer runs leaves no hourglass behind.
     ~WindowTransferView() override;
     WindowTransferView(const WindowTransferView &) = delete;
@@ -63,6 +66,8 @@ public:
 private:
     TransferWidgets widgets_;
     std::function<bool()> holds_field_edits_;
+    TransferEnded transfer_ended_;
+    odt::TransferProgress last_running_;
     // Whether our wait cursor is on the application's override stack: the
     // operations and the engine set and reset it without pairing their calls.
     bool waiting_ = false;

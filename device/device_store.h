@@ -4,6 +4,7 @@
 #pragma once
 
 #include "device/board_facts.h"
+#include "device/read_record.h"
 
 #include <QString>
 
@@ -48,11 +49,22 @@ struct DeviceStore {
     std::array<std::uint16_t, header_words> image_header{};
     // The board's setpoint words, as captured: low byte of each word first.
     std::array<std::uint8_t, setpoint_words * 2> setpoint_block{};
-    // The check of the last read of each half (SetpointHalf as index).
+    // The check of the last read of each half (SetpointHalf as index), and of a failed half why.
     std::array<Check, 2> setpoint_check{};
-    // The chip images and loaded flags as the last full image file holds them.
+    std::array<QString, 2> setpoint_failure{};
+    // Whether each half's last read came whole (SetpointHalf as index).
+    std::array<std::uint8_t, 2> setpoint_loaded{};
+    // How each chip's and each half's last read went (device/read_record.h).
+    std::array<ReadRecord, chip_count> chip_reads{};
+    std::array<ReadRecord, 2> setpoint_reads{};
+    // The port the last read went through, as the window named it.
+    QString read_port;
+    // The chip images and loaded flags, the setpoint block and its halves' flags as the last full
+    // image file holds them.
     std::array<std::uint8_t, chip_count * chip_size> saved_image{};
     std::array<std::uint8_t, chip_count> saved_loaded{};
+    std::array<std::uint8_t, setpoint_words * 2> saved_setpoints{};
+    std::array<std::uint8_t, 2> saved_setpoints_loaded{};
 
     DeviceStore() { reset_rom_state(); }
 
@@ -61,14 +73,27 @@ struct DeviceStore {
     void set_configuration(int index) { configuration_ = index; }
 
     // Forgets every chip: images to 0xFF, checksums to 0xFFFF, nothing loaded,
-    // checked or saved. The configuration, the header and the setpoints survive.
+    // checked, begun or saved. The configuration, the header and the setpoints survive.
     void reset_rom_state();
+
+    // A read of chip `c` or of setpoint half `half` begins its attempt `attempt` (1: the first):
+    // not loaded, not checked, failed for no reason, until it ends.
+    void begin_chip_read(int c, int attempt);
+    void begin_setpoint_read(SetpointHalf half, int attempt);
+    // The engine's tick at `now`: a read begun since the last tick starts its clock.
+    void stamp_reads(ReadTime now);
+
+    // What chip c and setpoint half `half` are now (device/read_record.h).
+    ReadState chip_state(int c) const;
+    ReadState setpoint_state(SetpointHalf half) const;
 
     // The full image file was written from the store as it is now.
     void mark_saved();
     // Whether a chip loaded now is not in the last full image file as it is now:
     // read since that save, it would be lost with the store.
     bool holds_unsaved_chips() const;
+    // The same of the setpoint block: a half read since that save, or read again with other words.
+    bool holds_unsaved_setpoints() const;
     bool any_chip_loaded() const;
 
     std::span<std::uint8_t, chip_size> chip(int c);

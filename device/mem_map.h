@@ -59,7 +59,9 @@ constexpr int tag_page(std::int32_t tag)
 }
 
 enum class CellBorder { tile, none };
-enum class CellColour { window_text, green, blue, red, orange };
+// Orange: what a check against a saved image found differs (mem_map_looks).
+// Amber: read, and suspect (device/suspect_chips.h): a copy of another chip, or all 0x00 or 0xFF.
+enum class CellColour { window_text, green, blue, red, orange, amber };
 
 // What one drawing does to one cell. An empty optional leaves that property as it was.
 struct CellLook {
@@ -69,7 +71,7 @@ struct CellLook {
     std::optional<CellColour> colour;
     std::optional<bool> underline;
     std::optional<std::int32_t> tag;
-    QString tooltip; // what the board's sum said of a ROM cell's chip; empty for the rest
+    QString tooltip; // what the board's sum said of a ROM cell's chip, and what it is suspected of
 
     bool operator==(const CellLook &) const = default;
 };
@@ -82,6 +84,8 @@ using MemMapTags = std::array<std::int32_t, map_slots>;
 // "Проверено" when the board's check proved it and red, with the reason, when not.
 // What a check against a saved image found goes before: green "Совпадает с образом",
 // orange "Отличается от образа", red when the chip could not be checked.
+// A read chip that cannot be what was meant (device/suspect_chips.h) is amber
+// unless red or decided by such a check, and its tooltip says what was found.
 MemMapLooks mem_map_looks(int index, const DeviceStore &store);
 
 // The tags that the cells carry once configuration `index` has been drawn.

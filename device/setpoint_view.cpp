@@ -88,21 +88,37 @@ QToolButton *SetpointView::add_button(const QString &name, const QString &captio
 }
 
 // Marks each field that holds no word, says why under the buttons, and lets the
-// fields be written only when every one holds a word.
+// fields be written only when every one holds a word. The fields of a half that
+// the board did not prove get a red frame and the reason in their tooltips, as
+// a failed chip's cell is red: what they show is what came, not the board's words.
 void SetpointView::check_fields()
 {
     QString first_reason;
-    for (QLineEdit *field : fields_) {
+    for (int k = 0; k < setpoint_words; ++k) {
+        QLineEdit *field = fields_[k];
         QString reason;
         const bool good = parse_octal_word(field->text(), &reason).has_value();
-        field->setStyleSheet(good ? QString() : QStringLiteral("background: #ffd0d0"));
-        field->setToolTip(reason);
+        const QString failed = half_failure(k < setpoint_words / 2 ? SetpointHalf::low : SetpointHalf::high);
+        QString style = good ? QString() : QStringLiteral("background: #ffd0d0;");
+        if (!failed.isEmpty())
+            style += QStringLiteral("border: 1px solid #c00000;");
+        field->setStyleSheet(style);
+        field->setToolTip(good ? failed : reason);
         if (!good && first_reason.isEmpty())
             first_reason = field->objectName().mid(9) + QStringLiteral(": ") + reason;
     }
     field_reason_->setText(first_reason);
     write_fields_button_->setEnabled(port_open_ && first_reason.isEmpty());
     write_fields_button_->setToolTip(port_open_ ? first_reason : port_reason_);
+}
+
+QString SetpointView::half_failure(SetpointHalf half) const
+{
+    if (store_.setpoint_state(half) != ReadState::failed)
+        return {};
+    const QString fault = store_.setpoint_failure[static_cast<std::size_t>(half)];
+    return QStringLiteral("Блок уставок ") + setpoint_half_range(half) + QStringLiteral(" не прошёл проверку")
+        + (fault.isEmpty() ? QString() : QStringLiteral(": ") + fault);
 }
 
 // Word k's label and field are named for its address: address_173000 and setpoint_173000.

@@ -65,6 +65,8 @@ private:
     QToolButton *add_button(const QString &name, const QString &caption, const QRect &geometry);
     void add_row(int k);
     void check_fields();
+    // Why the board did not prove `half`, or empty.
+    QString half_failure(SetpointHalf half) const;
 
     const DeviceStore &store_;
     QToolButton *read_low_button_ = nullptr;

@@ -40,11 +40,23 @@ bool filled_with(std::span<const std::uint8_t> bytes, std::uint8_t value)
     return std::all_of(bytes.begin(), bytes.end(), [value](std::uint8_t b) { return b == value; });
 }
 
+const QString likely_cause
+    = QStringLiteral(": возможно, выбрана не та конфигурация памяти или плата не переключает страницы");
+
 } // namespace
 
 QString cell_name(std::int32_t tag)
 {
     return QStringLiteral("b%1p%2").arg(tag_bank(tag)).arg(tag_page(tag));
+}
+
+QString SuspectChips::finding(int chip) const
+{
+    for (const SuspectChip &suspect : chips) {
+        if (suspect.chip == chip)
+            return suspect.finding;
+    }
+    return {};
 }
 
 SuspectChips suspect_chips(const DeviceStore &store, const MemMapTags &tags)
@@ -71,11 +83,12 @@ SuspectChips suspect_chips(const DeviceStore &store, const MemMapTags &tags)
             ? QStringLiteral("целиком из байтов 377 (стёрт%1)")
                   .arg(chips_word(filled.size(), QStringLiteral("а"), QStringLiteral("ы")))
             : QStringLiteral("целиком из нулей");
-        findings.append(
-            chips_word(filled.size(), QStringLiteral("Микросхема "), QStringLiteral("Микросхемы "))
-            + names(filled) + u' ' + what);
+        const QString finding
+            = chips_word(filled.size(), QStringLiteral("Микросхема "), QStringLiteral("Микросхемы "))
+            + names(filled) + u' ' + what;
+        findings.append(finding);
         for (const Cell &cell : filled)
-            result.chips.push_back(tag_chip(cell.tag));
+            result.chips.push_back({tag_chip(cell.tag), finding + likely_cause});
     }
     for (std::size_t i = 0; i < loaded.size(); ++i) {
         if (named[i])
@@ -91,17 +104,18 @@ SuspectChips suspect_chips(const DeviceStore &store, const MemMapTags &tags)
         }
         if (same.empty())
             continue;
-        findings.append(chips_word(same.size(), QStringLiteral("Микросхема "), QStringLiteral("Микросхемы "))
+        const QString finding
+            = chips_word(same.size(), QStringLiteral("Микросхема "), QStringLiteral("Микросхемы "))
             + names(same)
             + chips_word(same.size(), QStringLiteral(" совпадает с "), QStringLiteral(" совпадают с "))
-            + cell_name(loaded[i].tag) + QStringLiteral(" байт в байт"));
+            + cell_name(loaded[i].tag) + QStringLiteral(" байт в байт");
+        findings.append(finding);
+        result.chips.push_back({tag_chip(loaded[i].tag), finding + likely_cause});
         for (const Cell &cell : same)
-            result.chips.push_back(tag_chip(cell.tag));
+            result.chips.push_back({tag_chip(cell.tag), finding + likely_cause});
     }
     if (!findings.isEmpty())
-        result.message = findings.join(QStringLiteral("; "))
-            + QStringLiteral(
-                ": возможно, выбрана не та конфигурация памяти или плата не переключает страницы");
+        result.message = findings.join(QStringLiteral("; ")) + likely_cause;
     return result;
 }
 

@@ -15,9 +15,19 @@
 
 namespace device {
 
+struct SuspectChip {
+    int chip; // as the store numbers it
+    QString finding; // what was found of its group, with the likely cause: its cell's tooltip
+};
+
 struct SuspectChips {
-    std::vector<int> chips; // chip numbers, as the store holds them
+    // Every chip named: those all 0x00 or 0xFF, and those byte-identical to another, the one
+    // they copy among them (which of the group is the right one, if any, the read cannot say).
+    std::vector<SuspectChip> chips;
     QString message; // one text naming all of them and the likely cause; empty when none
+
+    // The finding of chip `chip`, or empty.
+    QString finding(int chip) const;
 };
 
 // Among the loaded chips of the configuration whose cells carry `tags`.

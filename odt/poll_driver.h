@@ -41,6 +41,8 @@ public:
     void wake();
 
     void set_clock(Clock clock) { clock_ = std::move(clock); }
+    // The clock's reading now: the time the ticks are given.
+    odt::TransferTime now() const { return clock_(); }
     // Runs after every tick, before the next is set up: what follows the
     // engine's operations may start the next one.
     void set_after_tick(std::function<void()> after) { after_tick_ = std::move(after); }

@@ -15,10 +15,10 @@ constexpr TransferTime nominal_echo_keystroke = 3 * nominal_byte;
 
 } // namespace
 
-void ProgressCounter::begin(int captures)
+void ProgressCounter::begin(int capture_bytes)
 {
-    captures_ = captures;
-    captures_done_ = 0;
+    capture_bytes_ = capture_bytes;
+    bytes_done_ = 0;
     typed_ = 0;
     rate_.restart();
 }
@@ -52,12 +52,12 @@ TransferProgress ProgressCounter::progress(const Position &position) const
         progress.chips = rom_chips_;
     }
     progress.tag = position.tag;
-    if (captures_ == 0) {
+    if (capture_bytes_ == 0) {
         progress.kind = TransferProgress::Kind::board_sum;
         return progress;
     }
-    const int bytes_done = captures_done_ * position.capture_size + position.captured;
-    const int bytes_left = std::max(captures_ * position.capture_size - bytes_done, 0);
+    const int bytes_done = bytes_done_ + position.captured;
+    const int bytes_left = std::max(capture_bytes_ - bytes_done, 0);
     const int keystrokes = position.kind == TransferProgress::Kind::run
         ? position.keystrokes_left + later_start_keystrokes_
         : position.keystrokes_left;

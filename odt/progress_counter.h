@@ -1,5 +1,5 @@
-// How far a transfer has come, counted as it goes: the captures it expects (a
-// re-read adds one) and those done, the keystrokes typed, the line's measured
+// How far a transfer has come, counted as it goes: the bytes of the captures it
+// expects (a re-read adds one's) and of those done, the keystrokes typed, the line's measured
 // rate (odt/line_rate.h), the chip being read among the configuration's ROM
 // chips, and what was reported last. The engine tells it what happens and,
 // when it asks for the progress, where the transfer stands.
@@ -20,24 +20,28 @@ public:
     struct Position {
         TransferProgress::Kind kind; // run, bank or setpoints
         std::int32_t tag; // a bank: its cell
-        int capture_size; // the bytes of one capture
-        int captured; // of the capture under way
+        int captured; // bytes of the capture under way
         int keystrokes_left; // of the scripts under way
         bool echo_paced;
     };
 
-    // A transfer of `captures` captures starts (none: the board sums a bank):
-    // nothing done, nothing measured.
-    void begin(int captures);
-    // The chip or setpoint half is read again.
-    void add_capture() { ++captures_; }
-    void capture_done() { ++captures_done_; }
+    // A transfer whose captures come to `capture_bytes` starts (none: the board
+    // sums a bank): nothing done, nothing measured. A run's chips and its
+    // setpoint halves differ in size.
+    void begin(int capture_bytes);
+    // A chip or setpoint half of `bytes` is read again.
+    void add_capture(int bytes) { capture_bytes_ += bytes; }
+    // A capture of `bytes` is done.
+    void capture_done(int bytes) { bytes_done_ += bytes; }
     void typed(TransferTime now);
     // Bytes that came while a capture was awaited or under way.
     void captured(int bytes, TransferTime now) { rate_.captured(bytes, now); }
     // The ROM cell in `slot` of `tags` is read next; a run has
     // `later_start_keystrokes` to type for the starts of its chips after it.
     void chip_started(const device::MemMapTags &tags, int slot, int later_start_keystrokes);
+    // A run's setpoint half is read next, after its chips, with
+    // `later_start_keystrokes` to type for the half after it.
+    void half_started(int later_start_keystrokes) { later_start_keystrokes_ = later_start_keystrokes; }
 
     TransferProgress progress(const Position &position) const;
     // Whether `progress` differs from what was reported last; it is what was
@@ -45,8 +49,8 @@ public:
     bool report(const TransferProgress &progress);
 
 private:
-    int captures_ = 0;
-    int captures_done_ = 0;
+    int capture_bytes_ = 0;
+    int bytes_done_ = 0;
     int typed_ = 0;
     LineRate rate_;
     TransferProgress reported_;

@@ -26,7 +26,7 @@ QString TransferEngine::start_board_check(const image::ImageContents &image)
             .arg(image.header[0] + 1)
             .arg(store_.configuration() + 1);
     checking_ = true;
-    begin_transfer(0);
+    begin_transfer(0, 0);
     in_check_ = true;
     check_ = BoardCheck(image, cell_tags_);
     on_board_.reset();

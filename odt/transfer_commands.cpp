@@ -39,7 +39,7 @@ QString TransferEngine::start_bank_read(std::int32_t tag)
     if (slot < 0)
         return {};
     checking_ = verified_;
-    begin_transfer(1);
+    begin_transfer(1, 0);
     target_ = Target::one_chip;
     begin_chip_read(slot, ChipStart::deposit);
     view_.set_wait_cursor();
@@ -54,19 +54,25 @@ QString TransferEngine::start_read_all(bool only_unfinished)
     if (!link_.is_open())
         return port_closed;
     const int slot = next_run_slot(0, only_unfinished, verified_);
-    if (slot < 0)
+    const std::optional<device::SetpointHalf> half = next_run_half(std::nullopt, only_unfinished, verified_);
+    if (slot < 0 && !half)
         return {};
     only_unfinished_ = only_unfinished;
     checking_ = verified_;
     int chips = 0;
     for (int next = slot; next >= 0; next = next_run_slot(next + 1, only_unfinished, checking_))
         ++chips;
-    begin_transfer(chips);
+    int halves = 0;
+    for (auto next = half; next; next = next_run_half(next, only_unfinished, checking_))
+        ++halves;
+    begin_transfer(chips, halves);
     reading_all_ = true;
-    run_read_ = 0;
-    run_verified_ = 0;
-    target_ = Target::run_chip;
-    begin_chip_read(slot, ChipStart::deposit);
+    if (slot >= 0) {
+        target_ = Target::run_chip;
+        begin_chip_read(slot, ChipStart::deposit);
+    } else {
+        read_run_half(*half, ChipStart::deposit);
+    }
     view_.set_wait_cursor();
     report_progress();
     return {};
@@ -83,12 +89,15 @@ bool TransferEngine::partly_verified() const
 {
     bool some = false;
     bool all = true;
+    const auto count = [&](device::Check check) {
+        some = some || check == device::Check::verified;
+        all = all && check == device::Check::verified;
+    };
     for (int slot = device::first_tagged_slot(cell_tags_, 0); slot >= 0;
-         slot = device::first_tagged_slot(cell_tags_, slot + 1)) {
-        const bool verified = store_.rom_check[device::tag_chip(cell_tags_[slot])] == device::Check::verified;
-        some = some || verified;
-        all = all && verified;
-    }
+         slot = device::first_tagged_slot(cell_tags_, slot + 1))
+        count(store_.rom_check[device::tag_chip(cell_tags_[slot])]);
+    for (const device::Check check : store_.setpoint_check)
+        count(check);
     return some && !all;
 }
 
@@ -104,7 +113,7 @@ QString TransferEngine::start_setpoint_read(device::SetpointHalf half, bool veri
     if (!link_.is_open())
         return port_closed;
     checking_ = verified;
-    begin_transfer(1);
+    begin_transfer(0, 1);
     target_ = half == device::SetpointHalf::low ? Target::setpoints_low : Target::setpoints_high;
     begin_setpoint_read();
     view_.set_wait_cursor();
@@ -120,7 +129,7 @@ QString TransferEngine::start_deposits(ConsoleSteps steps)
         return port_closed;
     if (steps.empty())
         return {};
-    begin_transfer(0);
+    begin_transfer(0, 0);
     target_ = Target::deposits;
     deposited_ = {};
     start_steps(std::move(steps));
@@ -138,7 +147,7 @@ QString TransferEngine::start_board_checksum(std::int32_t tag)
         return port_closed;
     // What a capture fills stays as it was: the board's answer is on the screen.
     checking_ = false;
-    begin_transfer(0);
+    begin_transfer(0, 0);
     prepare_bank(tag);
     start_typing(OdtScripts::sum_prog, ScriptSender::Step::r1);
     view_.set_wait_cursor();
@@ -155,8 +164,7 @@ void TransferEngine::begin_chip_read(int slot, ChipStart start)
     captured_ = 0;
     captured_whole_ = false;
     window_ = bank_window(device::tag_bank(tag), device::tag_page(tag));
-    store_.rom_loaded[device::tag_chip(tag)] = 0;
-    store_.rom_check[device::tag_chip(tag)] = device::Check::unchecked;
+    store_.begin_chip_read(device::tag_chip(tag), attempt_ + 1);
     store_.rom_image_check[device::tag_chip(tag)] = {};
     prepare_bank(tag);
     if (in_check_)
@@ -170,18 +178,19 @@ void TransferEngine::begin_chip_read(int slot, ChipStart start)
 }
 
 // The page command of the last bank operation, if any, is sent again by the plain read.
-void TransferEngine::begin_setpoint_read()
+void TransferEngine::begin_setpoint_read(ChipStart start)
 {
-    const bool low = target_ == Target::setpoints_low;
-    window_ = memory_window(low ? device::setpoint_base : device::setpoint_middle,
-        low ? device::setpoint_middle : device::setpoint_end);
+    const auto half
+        = target_ == Target::setpoints_low ? device::SetpointHalf::low : device::SetpointHalf::high;
+    store_.begin_setpoint_read(half, attempt_ + 1);
+    window_ = half_window(half);
     sender_.select_range(window_.start, window_.end);
     captured_ = 0;
     captured_whole_ = false;
     if (in_check_)
         start_steps(program_run(ProgramMode::dump));
     else if (checking_)
-        start_steps(setpoint_steps());
+        start_steps(setpoint_steps(window_, start));
     else
         start_typing(OdtScripts::dump_prog, ScriptSender::Step::r1);
 }
@@ -204,14 +213,25 @@ ConsoleSteps TransferEngine::chip_steps(std::int32_t tag, ChipStart start)
     return steps;
 }
 
-// A setpoint half is no bank's: no page is typed or read back.
-ConsoleSteps TransferEngine::setpoint_steps() const
+// A setpoint half is no bank's: no page is typed or read back. From `start`
+// other than deposit, the program is there and the console at its prompt.
+ConsoleSteps TransferEngine::setpoint_steps(const ProgramWindow &window, ChipStart start)
 {
-    ConsoleSteps steps{prompt_step()};
-    append(steps, deposit_steps(ProgramMode::dump));
-    append(steps, window_steps(window_));
+    ConsoleSteps steps;
+    if (start == ChipStart::deposit) {
+        steps.push_back(prompt_step());
+        append(steps, deposit_steps(ProgramMode::dump));
+    }
+    append(steps, window_steps(window));
     steps.push_back(start_step());
     return steps;
+}
+
+ProgramWindow TransferEngine::half_window(device::SetpointHalf half)
+{
+    const bool low = half == device::SetpointHalf::low;
+    return memory_window(low ? device::setpoint_base : device::setpoint_middle,
+        low ? device::setpoint_middle : device::setpoint_end);
 }
 
 // Shows the cell's bank and page in panel 1 and prepares the plain R1, R4 and page command.
@@ -234,8 +254,9 @@ void TransferEngine::start_steps(ConsoleSteps steps)
     sender_.type_steps(std::move(steps), last_activity());
 }
 
-// A transfer of `captures` captures starts: nothing failed, nothing to resume.
-void TransferEngine::begin_transfer(int captures)
+// A transfer of `chips` chips and `halves` setpoint halves starts, read as
+// checking_ says: nothing failed, nothing to resume.
+void TransferEngine::begin_transfer(int chips, int halves)
 {
     resumable_ = false;
     reading_all_ = false;
@@ -244,7 +265,8 @@ void TransferEngine::begin_transfer(int captures)
     deposit_next_ = false;
     cancelled_ = false;
     failed_.clear();
-    progress_.begin(captures);
+    const int trailer = checking_ ? static_cast<int>(trailer_size) : 0;
+    progress_.begin(chips * (bank_capture_size + trailer) + halves * (setpoint_capture_size + trailer));
 }
 
 } // namespace odt

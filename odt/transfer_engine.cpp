@@ -8,6 +8,13 @@
 
 namespace odt {
 
+namespace {
+
+// The time-out box of a board that said nothing in time.
+const QString no_data = QStringLiteral("Нет данных от МС1201.");
+
+} // namespace
+
 TransferEngine::TransferEngine(serial::ByteLink &link, TransferView &view, device::DeviceStore &store)
     : link_(link)
     , view_(view)
@@ -27,6 +34,7 @@ int TransferEngine::tick(TransferTime now)
     // The poll of a quiet terminal, 20 times a second for hours: nothing to do.
     if (n == 0 && idle())
         return 0;
+    store_.stamp_reads(now);
     if (n > 0)
         last_heard_ = now;
     if (receive() != Receive::terminal)
@@ -39,7 +47,7 @@ int TransferEngine::tick(TransferTime now)
     if (capturing_ && now - last_heard_ > capture_silence)
         capture_cut_short();
     else if (sender_.unanswered(now))
-        time_out();
+        time_out(no_data);
     report_progress();
     return n;
 }
@@ -106,29 +114,26 @@ void TransferEngine::begin_capture(const std::uint8_t *bytes, int marker_end, in
         remaining_ -= rest;
         return;
     }
-    // A setpoint half that came whole with its marker: status panel 2 stays as it was.
-    complete(bytes + marker_end, rest, now, false);
+    // A setpoint half that came whole with its marker.
+    complete(bytes + marker_end, rest, now);
 }
 
 void TransferEngine::on_capturing(const std::uint8_t *bytes, int n, TransferTime now)
 {
     if (n >= remaining_) {
-        complete(bytes, n, now, true);
+        complete(bytes, n, now);
         return;
     }
     store_bytes(bytes, n);
-    show_progress();
     remaining_ -= n;
 }
 
-void TransferEngine::complete(const std::uint8_t *bytes, int n, TransferTime now, bool progress)
+void TransferEngine::complete(const std::uint8_t *bytes, int n, TransferTime now)
 {
     const int expected = remaining_;
     store_bytes(bytes, expected);
-    if (progress)
-        show_progress();
     report_capture();
-    progress_.capture_done();
+    progress_.capture_done(capture_size());
     capturing_ = false;
     // Whatever the board sends after the data (the halt message) is terminal output again.
     if (n > expected)
@@ -142,9 +147,9 @@ void TransferEngine::complete(const std::uint8_t *bytes, int n, TransferTime now
     }
     finish_capture();
     sender_.program_ended(now, plain_dump_halt, bytes + expected, n - expected);
-    // After a continuation the wait cursor stays and panel 2 keeps "100 %".
+    // After a continuation the wait cursor stays.
     if (!sender_.busy())
-        end_transfer(progress);
+        end_transfer();
 }
 
 // The checked typing ended by itself: every step answered (a halt message that
@@ -166,16 +171,15 @@ void TransferEngine::take_outcome()
     if (cancelled_) {
         cancelled_ = false;
         view_.set_default_cursor();
-        view_.set_status_panel(2, QString());
         view_.refresh_map();
         return;
     }
     if (status == ScriptSender::Status::silent) {
-        time_out();
+        time_out(no_data);
         return;
     }
     if (target_ == Target::deposits) {
-        end_transfer(false);
+        end_transfer();
         return;
     }
     if (status == ScriptSender::Status::done)
@@ -205,7 +209,7 @@ void TransferEngine::line_lost()
     if (idle())
         return;
     const bool run = reading_all_;
-    time_out();
+    time_out(QStringLiteral("Порт потерян: связь с МС1201 прервана."));
     resumable_ = run;
 }
 
@@ -215,7 +219,7 @@ void TransferEngine::line_lost()
 void TransferEngine::capture_cut_short()
 {
     if (!sender_.checked()) {
-        time_out();
+        time_out(no_data);
         return;
     }
     report_capture();
@@ -225,13 +229,13 @@ void TransferEngine::capture_cut_short()
     attempt_failed(QStringLiteral("данные пришли не все"), false);
 }
 
-void TransferEngine::time_out()
+void TransferEngine::time_out(const QString &text)
 {
     // The state is reset before the box opens: ticks that run while it is open
     // see the terminal. The chip stays not loaded and keeps its old checksum.
     stop_transfer();
     view_.refresh_map();
-    view_.message_box(QStringLiteral("Нет данных от МС1201."), QStringLiteral("Ошибка"));
+    view_.message_box(text, QStringLiteral("Ошибка"));
 }
 
 // Whatever runs stops where it stands; a program on the board may still be
@@ -247,17 +251,13 @@ void TransferEngine::stop_transfer()
     sender_.stop();
     drain_.start(last_activity());
     view_.set_default_cursor();
-    view_.set_status_panel(2, QString());
     report_progress();
 }
 
-// The transfer is over: the cursor and panel 2 as they were, and a verified
-// transfer's results.
-void TransferEngine::end_transfer(bool progress)
+// The transfer is over: the cursor as it was, and a verified transfer's results.
+void TransferEngine::end_transfer()
 {
     view_.set_default_cursor();
-    if (progress)
-        view_.set_status_panel(2, QString());
     report_results();
 }
 
@@ -347,15 +347,6 @@ void TransferEngine::report_capture()
     view_.capture_ended(captured_, source);
 }
 
-// A check's trailer is 8 bytes: no share of a bank to show.
-void TransferEngine::show_progress()
-{
-    if (is_check_capture())
-        return;
-    const int data = std::min(captured_, bank_capture_size);
-    view_.set_status_panel(2, QString::number(data * 100 / bank_capture_size) + QStringLiteral(" %"));
-}
-
 TransferProgress TransferEngine::progress() const
 {
     // Deposits are the setpoint restore's: it tells the operator of them itself,
@@ -365,8 +356,8 @@ TransferProgress TransferEngine::progress() const
     if (in_check_)
         return check_progress();
     // A capture done is counted among the captures done: its bytes are not the next one's.
-    ProgressCounter::Position position{TransferProgress::Kind::none, 0, capture_size(),
-        capturing_ ? captured_ : 0, sender_.keystrokes_left(), sender_.checked()};
+    ProgressCounter::Position position{TransferProgress::Kind::none, 0, capturing_ ? captured_ : 0,
+        sender_.keystrokes_left(), sender_.checked()};
     switch (target_) {
     case Target::run_chip:
         position.kind = TransferProgress::Kind::run;
@@ -377,14 +368,16 @@ TransferProgress TransferEngine::progress() const
         break;
     case Target::setpoints_low:
     case Target::setpoints_high:
-        position.kind = TransferProgress::Kind::setpoints;
+        position.kind = reading_all_ ? TransferProgress::Kind::run : TransferProgress::Kind::setpoints;
         break;
     case Target::deposits:
     case Target::check_chip:
     case Target::check_setpoints:
         break;
     }
-    return progress_.progress(position);
+    TransferProgress progress = progress_.progress(position);
+    progress.setpoints = reading_all_ && !is_chip_capture();
+    return progress;
 }
 
 // Told only when it changed: most ticks move a capture on by a few bytes.

@@ -17,6 +17,10 @@
 // answered in its three attempts fails the chip at once; a board that answers
 // nothing ends the transfer. The board checksum is typed per tick in both ways.
 //
+// A verified "Считать матобеспечение" reads both setpoint halves after the
+// chips, so that one command reads everything the full image holds; a plain one
+// reads the chips alone, as the tool always did.
+//
 // The operator's commands start a transfer and return; from then on only the
 // ticks move it on, each given the time of a monotonic clock (the engine never
 // sleeps), and the window calls it again by next_due(). A command is refused,
@@ -108,6 +112,9 @@ public:
     // the next read on.
     void set_attempts(int attempts) { attempts_ = attempts; }
     int attempts() const { return attempts_; }
+    // Whether a verified read-all reads the setpoint halves after its chips (on
+    // unless set otherwise), from the next read-all on.
+    void set_read_all_setpoints(bool on) { read_all_setpoints_ = on; }
     // The operator selected configuration `index` (0-21): a running transfer ends.
     void select_configuration(int index);
 
@@ -115,10 +122,11 @@ public:
     //
     // "Считать содержимое банка": the ROM cell carrying `tag`. Needs no open port.
     QString start_bank_read(std::int32_t tag);
-    // "Считать матобеспечение": every ROM cell in slot order, or only the chips
-    // not finished: not verified, or, when the reads are plain, not loaded.
+    // "Считать матобеспечение": every ROM cell in slot order and, verified, the
+    // two setpoint halves (set_read_all_setpoints); or only the parts not
+    // finished: not verified, or, when the reads are plain, not loaded.
     QString start_read_all(bool only_unfinished = false);
-    // Some ROM chips of the configuration are verified, and some are not.
+    // Some parts that a verified read-all reads are verified, and some are not.
     bool partly_verified() const;
     // "Считать содержимое блока уставок 173000-173016" (low) or "173020-173036" (high),
     // verified as the setting says, or as `verified` says.
@@ -179,12 +187,12 @@ private:
     void begin_capture(const std::uint8_t *bytes, int marker_end, int n, TransferTime now);
     void take_outcome();
     void on_capturing(const std::uint8_t *bytes, int n, TransferTime now);
-    void complete(const std::uint8_t *bytes, int n, TransferTime now, bool progress);
+    void complete(const std::uint8_t *bytes, int n, TransferTime now);
     void type_due(TransferTime now);
     void capture_cut_short();
-    void time_out();
+    void time_out(const QString &text);
     void stop_transfer();
-    void end_transfer(bool progress);
+    void end_transfer();
     TransferTime last_activity() const;
     void store_bytes(const std::uint8_t *bytes, int count);
     void copy_part(std::span<std::uint8_t> part, int part_start, const std::uint8_t *bytes, int count);
@@ -193,7 +201,6 @@ private:
     bool is_chip_capture() const;
     // The setpoint restore's words are being typed.
     bool depositing() const { return target_ == Target::deposits && sender_.busy() && sender_.checked(); }
-    void show_progress();
     void report_capture();
     void report_progress();
 
@@ -207,6 +214,9 @@ private:
     void give_up(const QString &reason);
     void read_again();
     void continue_run();
+    void read_run_half(device::SetpointHalf half, ChipStart start);
+    std::optional<device::SetpointHalf> next_run_half(
+        std::optional<device::SetpointHalf> after, bool only_unfinished, bool checking) const;
     int next_run_slot(int from, bool only_unfinished, bool checking) const;
     ChipStart run_chip_start(int previous, int next) const;
     int later_start_keystrokes() const;
@@ -225,11 +235,12 @@ private:
     TransferProgress check_progress() const;
 
     // Starting one (transfer_commands.cpp).
-    void begin_transfer(int captures);
+    void begin_transfer(int chips, int halves);
     void begin_chip_read(int slot, ChipStart start);
-    void begin_setpoint_read();
+    void begin_setpoint_read(ChipStart start = ChipStart::deposit);
     static ConsoleSteps chip_steps(std::int32_t tag, ChipStart start);
-    ConsoleSteps setpoint_steps() const;
+    static ConsoleSteps setpoint_steps(const ProgramWindow &window, ChipStart start);
+    static ProgramWindow half_window(device::SetpointHalf half);
     void prepare_bank(std::int32_t tag);
     void start_typing(const char16_t *program, ScriptSender::Step first);
     void start_steps(ConsoleSteps steps);
@@ -265,12 +276,11 @@ private:
     // "Прервать" waits for the typing to clean up what it left half typed.
     bool cancelled_ = false;
     Deposited deposited_;
-    // The read-all run under way: whether it skips finished chips, what it read.
+    // The read-all run under way: whether it skips finished parts.
     bool only_unfinished_ = false;
     bool reading_all_ = false; // the transfer under way is "Считать матобеспечение"
+    bool read_all_setpoints_ = true;
     bool resumable_ = false;
-    int run_read_ = 0;
-    int run_verified_ = 0;
     QStringList failed_; // what the transfer gave up as failed, by name and reason
     // The check against an image under way (or the last one), and what the board holds of
     // the program: nothing known when it may have to be deposited anew.

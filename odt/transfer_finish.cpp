@@ -40,9 +40,8 @@ void TransferEngine::finish_chip()
         store_.rom_check[chip] = verified ? device::Check::verified : device::Check::failed;
         store_.rom_failure[chip] = capture_fault_;
         store_.rom_board_crc[chip] = parse_trailer(trailer_).crc;
-        ++run_read_;
-        run_verified_ += verified ? 1 : 0;
     }
+    store_.chip_reads[chip].end(last_heard_);
     store_.rom_loaded[chip] = 1;
     store_.rom_checksum[chip] = device::bank_checksum(store_.chip(chip));
     view_.refresh_map();
@@ -56,11 +55,17 @@ void TransferEngine::finish_setpoints()
 {
     const auto half
         = target_ == Target::setpoints_low ? device::SetpointHalf::low : device::SetpointHalf::high;
-    if (checking_)
-        store_.setpoint_check[static_cast<std::size_t>(half)]
-            = capture_fault_.isEmpty() ? device::Check::verified : device::Check::failed;
+    const auto h = static_cast<std::size_t>(half);
+    if (checking_) {
+        store_.setpoint_check[h] = capture_fault_.isEmpty() ? device::Check::verified : device::Check::failed;
+        store_.setpoint_failure[h] = capture_fault_;
+    }
+    store_.setpoint_reads[h].end(last_heard_);
+    store_.setpoint_loaded[h] = 1;
     view_.refresh_setpoints();
-    if (in_check_)
+    if (reading_all_)
+        continue_run();
+    else if (in_check_)
         full_read_ended(capture_fault_);
 }
 
@@ -107,7 +112,7 @@ void TransferEngine::halt_came()
     }
     finish_capture();
     if (!sender_.busy())
-        end_transfer(true);
+        end_transfer();
 }
 
 // One read of the chip or half went wrong: read again, the program deposited
@@ -126,7 +131,7 @@ void TransferEngine::attempt_failed(const QString &reason, bool drain)
 
 void TransferEngine::read_again()
 {
-    progress_.add_capture();
+    progress_.add_capture(capture_size());
     if (is_check_capture())
         begin_check_run();
     else if (is_chip_capture())
@@ -154,7 +159,7 @@ void TransferEngine::give_up(const QString &reason)
         const int chip = device::tag_chip(cell_tags_[slot_]);
         store_.rom_check[chip] = device::Check::failed;
         store_.rom_failure[chip] = reason;
-        ++run_read_;
+        store_.chip_reads[chip].end(last_activity());
         deposit_next_ = true;
         view_.refresh_map();
         if (target_ == Target::run_chip)
@@ -162,25 +167,71 @@ void TransferEngine::give_up(const QString &reason)
         else if (in_check_)
             full_read_ended(reason);
     } else {
-        store_.setpoint_check[target_ == Target::setpoints_low ? 0 : 1] = device::Check::failed;
+        const std::size_t h = target_ == Target::setpoints_low ? 0 : 1;
+        store_.setpoint_check[h] = device::Check::failed;
+        store_.setpoint_failure[h] = reason;
+        store_.setpoint_reads[h].end(last_activity());
         view_.refresh_setpoints();
-        if (in_check_)
+        if (reading_all_)
+            continue_run();
+        else if (in_check_)
             full_read_ended(reason);
     }
     if (!sender_.busy())
-        end_transfer(true);
+        end_transfer();
 }
 
+// After a chip the next one, after the last chip the first setpoint half to
+// read, after the low half the high one; nothing after the last.
 void TransferEngine::continue_run()
 {
-    const int next = next_run_slot(slot_ + 1, only_unfinished_, checking_);
-    if (next < 0)
-        return;
     attempt_ = 0;
     captured_whole_ = false;
-    const ChipStart start = run_chip_start(slot_, next);
+    if (is_chip_capture()) {
+        const int next = next_run_slot(slot_ + 1, only_unfinished_, checking_);
+        if (next >= 0) {
+            const ChipStart start = run_chip_start(slot_, next);
+            deposit_next_ = false;
+            begin_chip_read(next, start);
+            return;
+        }
+    }
+    const std::optional<device::SetpointHalf> after = is_chip_capture()
+        ? std::nullopt
+        : std::optional(
+            target_ == Target::setpoints_low ? device::SetpointHalf::low : device::SetpointHalf::high);
+    if (const std::optional<device::SetpointHalf> half = next_run_half(after, only_unfinished_, checking_))
+        read_run_half(*half, deposit_next_ ? ChipStart::deposit : ChipStart::window);
+}
+
+// The half is read as a setpoint read alone is, from `start`: the program stays
+// deposited after a chip or half that did not fail, and a half has no page.
+// Panel 1 is left as it is.
+void TransferEngine::read_run_half(device::SetpointHalf half, ChipStart start)
+{
+    target_ = half == device::SetpointHalf::low ? Target::setpoints_low : Target::setpoints_high;
     deposit_next_ = false;
-    begin_chip_read(next, start);
+    begin_setpoint_read(start);
+    const std::optional<device::SetpointHalf> next = next_run_half(half, only_unfinished_, checking_);
+    progress_.half_started(
+        next ? CheckedTyping::keystrokes(setpoint_steps(half_window(*next), ChipStart::window)) : 0);
+}
+
+// The halves a verified run reads after its chips, from the one after `after`
+// (none: from the low half); a plain run reads none.
+std::optional<device::SetpointHalf> TransferEngine::next_run_half(
+    std::optional<device::SetpointHalf> after, bool only_unfinished, bool checking) const
+{
+    if (!checking || !read_all_setpoints_)
+        return std::nullopt;
+    for (const auto half : {device::SetpointHalf::low, device::SetpointHalf::high}) {
+        if (after && half <= *after)
+            continue;
+        if (!only_unfinished
+            || store_.setpoint_check[static_cast<std::size_t>(half)] != device::Check::verified)
+            return half;
+    }
+    return std::nullopt;
 }
 
 // The run's first chip deposited the dump program: the plain one is started
@@ -196,7 +247,8 @@ TransferEngine::ChipStart TransferEngine::run_chip_start(int previous, int next)
     return same_bank ? ChipStart::page : ChipStart::window;
 }
 
-// The keystrokes that start the run's chips after the one in slot(), each read once.
+// The keystrokes that start the run's chips after the one in slot(), and its
+// setpoint halves, each read once.
 int TransferEngine::later_start_keystrokes() const
 {
     int keystrokes = 0;
@@ -206,6 +258,9 @@ int TransferEngine::later_start_keystrokes() const
         keystrokes += checking_ ? CheckedTyping::keystrokes(chip_steps(cell_tags_[next], start))
                                 : sender_.start_keystrokes(OdtScripts::restart_cmd, ScriptSender::Step::r1);
     }
+    for (auto half = next_run_half(std::nullopt, only_unfinished_, checking_); half;
+         half = next_run_half(half, only_unfinished_, checking_))
+        keystrokes += CheckedTyping::keystrokes(setpoint_steps(half_window(*half), ChipStart::window));
     return keystrokes;
 }
 
@@ -235,9 +290,19 @@ void TransferEngine::report_results()
             view_.set_status_panel(1, check_summary(check_));
         return;
     }
-    if (target_ == Target::run_chip)
-        view_.set_status_panel(
-            1, QStringLiteral("Прочитано: %1, проверено: %2").arg(run_read_).arg(run_verified_));
+    // The chips as the store has them: a run resumed, or one that read only the
+    // unfinished chips, counts each chip of the configuration once.
+    if (reading_all_) {
+        int read = 0;
+        int verified = 0;
+        for (int slot = device::first_tagged_slot(cell_tags_, 0); slot >= 0;
+             slot = device::first_tagged_slot(cell_tags_, slot + 1)) {
+            const device::ReadState state = store_.chip_state(device::tag_chip(cell_tags_[slot]));
+            read += state == device::ReadState::not_read || state == device::ReadState::cut_short ? 0 : 1;
+            verified += state == device::ReadState::verified ? 1 : 0;
+        }
+        view_.set_status_panel(1, QStringLiteral("Прочитано: %1, проверено: %2").arg(read).arg(verified));
+    }
     if (!failed_.isEmpty())
         view_.message_box(
             QStringLiteral("Не проверено:\n") + failed_.join(u'\n'), QStringLiteral("Ошибка проверки"));

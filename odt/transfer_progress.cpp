@@ -32,7 +32,9 @@ QString progress_text(const TransferProgress &progress)
     case TransferProgress::Kind::board_sum:
         return {};
     case TransferProgress::Kind::run:
-        text = QStringLiteral("Микросхема %1 из %2").arg(progress.chip).arg(progress.chips);
+        text = progress.setpoints
+            ? QStringLiteral("Блок уставок")
+            : QStringLiteral("Микросхема %1 из %2").arg(progress.chip).arg(progress.chips);
         break;
     case TransferProgress::Kind::bank:
         text = bank_page_text(progress.tag);

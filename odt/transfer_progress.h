@@ -1,7 +1,9 @@
 // How far the transfer under way has come, as the engine counts it, and the
 // status bar's words for it and for the bank being read: "Микросхема 3 из 6 · 42 % · осталось 1:40",
-// "Банк 2 Страница 0 · 42 % · осталось 0:05", "Блок уставок · 50 %", and of a check against an
-// image "Сверка: микросхема 3 из 16 · 12 % · осталось 0:14", "Сверка: блок уставок · 96 %".
+// "Банк 2 Страница 0 · 42 % · осталось 0:05", "Блок уставок · 50 %"; a run that
+// reads its setpoint halves after its chips: "Блок уставок · 98 % · осталось 0:03"; and of a
+// check against an image "Сверка: микросхема 3 из 16 · 12 % · осталось 0:14", "Сверка: блок
+// уставок · 96 %".
 #pragma once
 
 #include "odt/transfer_time.h"
@@ -34,6 +36,8 @@ struct TransferProgress {
     int percent = 0;
     // At the line's measured rate; none before it has been measured.
     std::optional<TransferTime> time_left;
+    // A run: its setpoint halves are being read, after its chips.
+    bool setpoints = false;
 
     bool running() const { return kind != Kind::none; }
     friend bool operator==(const TransferProgress &, const TransferProgress &) = default;

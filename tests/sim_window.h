@@ -10,6 +10,7 @@
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
 #include "image/image_reader.h"
+#include "image/read_report.h"
 #include "odt/transfer_engine.h"
 #include "serial/port_watch.h"
 #include "sim/rom_source.h"
@@ -137,6 +138,17 @@ inline void read_all_verified_and_saved(Rig &rig, int seconds)
     rig.window->set_save_prompts(prompts);
     window_fixtures::save_image_button(*rig.window)->click();
     QCOMPARE(prompts.failures, QStringList());
+    // Everything the image holds was read and proven: nothing to ask, and the report says so.
+    QCOMPARE(prompts.gaps, QStringList());
+    QFile report_file(image::read_report_path(prompts.file_name));
+    QVERIFY(report_file.open(QIODevice::ReadOnly));
+    const std::optional<image::ReadReport> report
+        = image::parse_read_report(QString::fromUtf8(report_file.readAll()));
+    QVERIFY(report);
+    QCOMPARE(int(report->chips.size()), chips);
+    for (const image::ChipReadRecord &chip : report->chips)
+        QCOMPARE(chip.state, image::ReadState::verified);
+    QCOMPARE(report->setpoints, (std::array{image::ReadState::verified, image::ReadState::verified}));
     QFile file(prompts.file_name);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -150,6 +162,8 @@ inline void read_all_verified_and_saved(Rig &rig, int seconds)
         QVERIFY2(std::equal(saved.begin(), saved.end(), rom.begin(), rom.end()),
             qPrintable(QString::number(rig.chip_at(slot))));
     }
+    for (int k = 0; k < device::setpoint_words; ++k)
+        QCOMPARE(decoded.contents.setpoint_word(k), rig.contents.setpoints[k]);
 }
 
 } // namespace sim_window

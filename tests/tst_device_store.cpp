@@ -16,6 +16,11 @@ private slots:
     void chips_sit_at_their_own_offsets();
     void chips_read_since_the_last_save_data();
     void chips_read_since_the_last_save();
+    void setpoints_read_since_the_last_save_data();
+    void setpoints_read_since_the_last_save();
+    void what_a_read_left_data();
+    void what_a_read_left();
+    void a_read_takes_its_time();
 };
 
 namespace {
@@ -26,9 +31,24 @@ enum class Step {
     read_chip_2_again_other_bytes,
     read_chip_5,
     start_reading_chip_2,
+    read_low_half,
+    read_low_half_again_other_words,
+    start_reading_low_half,
+    read_high_half,
     save,
     reset
 };
+
+// What the engine does to a chip's read, step by step.
+enum class ReadStep { begin, begin_again, end, loaded, verified, failed, reset };
+
+void read_half(device::DeviceStore &store, device::SetpointHalf half, std::uint8_t word_low_byte)
+{
+    store.begin_setpoint_read(half, 1);
+    store.setpoint_block[half == device::SetpointHalf::low ? 0 : 16] = word_low_byte;
+    store.setpoint_reads[static_cast<std::size_t>(half)].end(device::ReadTime(1));
+    store.setpoint_loaded[static_cast<std::size_t>(half)] = 1;
+}
 
 void apply(device::DeviceStore &store, Step step)
 {
@@ -50,6 +70,18 @@ void apply(device::DeviceStore &store, Step step)
         store.rom_loaded[2] = 0;
         store.chip(2)[100] = 0x77;
         return;
+    case Step::read_low_half:
+        read_half(store, device::SetpointHalf::low, 0x12);
+        return;
+    case Step::read_low_half_again_other_words:
+        read_half(store, device::SetpointHalf::low, 0x34);
+        return;
+    case Step::start_reading_low_half:
+        store.begin_setpoint_read(device::SetpointHalf::low, 1);
+        return;
+    case Step::read_high_half:
+        read_half(store, device::SetpointHalf::high, 0x56);
+        return;
     case Step::save:
         store.mark_saved();
         return;
@@ -62,6 +94,7 @@ void apply(device::DeviceStore &store, Step step)
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Step>)
+Q_DECLARE_METATYPE(QList<ReadStep>)
 
 void tst_device_store::bank_checksum_data()
 {
@@ -187,6 +220,120 @@ void tst_device_store::chips_read_since_the_last_save()
         apply(store, step);
     QCOMPARE(store.holds_unsaved_chips(), unsaved);
     QCOMPARE(store.any_chip_loaded(), any_loaded);
+}
+
+void tst_device_store::setpoints_read_since_the_last_save_data()
+{
+    QTest::addColumn<QList<Step>>("steps");
+    QTest::addColumn<bool>("unsaved");
+    QTest::newRow("nothing read") << QList<Step>{} << false;
+    QTest::newRow("a half read") << QList<Step>{Step::read_low_half} << true;
+    QTest::newRow("read, then saved") << QList<Step>{Step::read_low_half, Step::save} << false;
+    QTest::newRow("saved, then the other half read")
+        << QList<Step>{Step::read_low_half, Step::save, Step::read_high_half} << true;
+    QTest::newRow("read again with the same words")
+        << QList<Step>{Step::read_low_half, Step::save, Step::read_low_half} << false;
+    QTest::newRow("read again with other words")
+        << QList<Step>{Step::read_low_half, Step::save, Step::read_low_half_again_other_words} << true;
+    QTest::newRow("a read cut short") << QList<Step>{Step::start_reading_low_half} << false;
+    // The block is the board's whatever memory configuration is chosen.
+    QTest::newRow("another configuration keeps the block")
+        << QList<Step>{Step::read_low_half, Step::reset} << true;
+    QTest::newRow("chips read do not count") << QList<Step>{Step::read_chip_2} << false;
+}
+
+void tst_device_store::setpoints_read_since_the_last_save()
+{
+    QFETCH(QList<Step>, steps);
+    QFETCH(bool, unsaved);
+    device::DeviceStore store;
+    for (const Step step : steps)
+        apply(store, step);
+    QCOMPARE(store.holds_unsaved_setpoints(), unsaved);
+}
+
+void tst_device_store::what_a_read_left_data()
+{
+    using device::ReadState;
+    QTest::addColumn<QList<ReadStep>>("steps");
+    QTest::addColumn<ReadState>("state");
+    QTest::newRow("never read") << QList<ReadStep>{} << ReadState::not_read;
+    QTest::newRow("begun, under way or ended early")
+        << QList<ReadStep>{ReadStep::begin} << ReadState::cut_short;
+    QTest::newRow("read plain") << QList<ReadStep>{ReadStep::begin, ReadStep::end, ReadStep::loaded}
+                                << ReadState::read;
+    QTest::newRow("verified") << QList<ReadStep>{ReadStep::begin, ReadStep::end, ReadStep::loaded,
+        ReadStep::verified} << ReadState::verified;
+    QTest::newRow("failed") << QList<ReadStep>{ReadStep::begin, ReadStep::end, ReadStep::loaded,
+        ReadStep::failed} << ReadState::failed;
+    QTest::newRow("failed, given up without a whole capture")
+        << QList<ReadStep>{ReadStep::begin, ReadStep::end, ReadStep::failed} << ReadState::failed;
+    QTest::newRow("verified, then read again and cut short") << QList<ReadStep>{ReadStep::begin,
+        ReadStep::end, ReadStep::loaded, ReadStep::verified, ReadStep::begin}
+                                                             << ReadState::cut_short;
+    QTest::newRow("a second attempt under way")
+        << QList<ReadStep>{ReadStep::begin, ReadStep::begin_again} << ReadState::cut_short;
+    QTest::newRow("another configuration") << QList<ReadStep>{ReadStep::begin, ReadStep::end,
+        ReadStep::loaded, ReadStep::reset} << ReadState::not_read;
+}
+
+void tst_device_store::what_a_read_left()
+{
+    QFETCH(QList<ReadStep>, steps);
+    QFETCH(device::ReadState, state);
+    device::DeviceStore store;
+    for (const ReadStep step : steps) {
+        switch (step) {
+        case ReadStep::begin:
+            store.begin_chip_read(4, 1);
+            break;
+        case ReadStep::begin_again:
+            store.begin_chip_read(4, 2);
+            break;
+        case ReadStep::end:
+            store.chip_reads[4].end(device::ReadTime(1));
+            break;
+        case ReadStep::loaded:
+            store.rom_loaded[4] = 1;
+            break;
+        case ReadStep::verified:
+            store.rom_check[4] = device::Check::verified;
+            break;
+        case ReadStep::failed:
+            store.rom_check[4] = device::Check::failed;
+            break;
+        case ReadStep::reset:
+            store.reset_rom_state();
+            break;
+        }
+    }
+    QCOMPARE(store.chip_state(4), state);
+    // The other chips and the setpoint block are untouched.
+    QCOMPARE(store.chip_state(3), device::ReadState::not_read);
+    QCOMPARE(store.setpoint_state(device::SetpointHalf::low), device::ReadState::not_read);
+}
+
+// From the first tick after the first attempt began to the end, re-reads included; the ticks
+// after that change nothing.
+void tst_device_store::a_read_takes_its_time()
+{
+    using std::chrono::milliseconds;
+    device::DeviceStore store;
+    store.begin_setpoint_read(device::SetpointHalf::high, 1);
+    QVERIFY(!store.setpoint_reads[1].seconds());
+    store.stamp_reads(device::ReadTime(milliseconds(1000)));
+    store.stamp_reads(device::ReadTime(milliseconds(1050)));
+    store.begin_setpoint_read(device::SetpointHalf::high, 2);
+    store.stamp_reads(device::ReadTime(milliseconds(2000)));
+    QVERIFY(!store.setpoint_reads[1].seconds());
+    store.setpoint_reads[1].end(device::ReadTime(milliseconds(3500)));
+    store.stamp_reads(device::ReadTime(milliseconds(4000)));
+    QCOMPARE(store.setpoint_reads[1].attempts, 2);
+    QCOMPARE(store.setpoint_reads[1].seconds(), std::optional<double>(2.5));
+    // A new read forgets the last.
+    store.begin_setpoint_read(device::SetpointHalf::high, 1);
+    QCOMPARE(store.setpoint_reads[1].attempts, 1);
+    QVERIFY(!store.setpoint_reads[1].began_at);
 }
 
 QTEST_GUILESS_MAIN(tst_device_store)

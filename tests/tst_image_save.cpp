@@ -6,7 +6,10 @@
 #include "image/file_names.h"
 #include "image/image_file.h"
 #include "image/image_reader.h"
+#include "image/image_record.h"
+#include "image/read_report.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -54,7 +57,21 @@ struct ScriptedPrompts : app::SavePrompts {
         failures << status;
         return false;
     }
-    app::UnsavedAnswer ask_unsaved(QWidget *) override { return app::UnsavedAnswer::cancel; }
+    bool confirm_gaps(QWidget *, const QString &gaps) override
+    {
+        gaps_asked << gaps;
+        return save_with_gaps;
+    }
+    void report_not_written(QWidget *, const image::FileStatus &status) override
+    {
+        reports_not_written << status;
+    }
+    app::UnsavedAnswer ask_unsaved(QWidget *, const QString &) override { return app::UnsavedAnswer::cancel; }
+    bool confirm_stop_read(QWidget *) override { return false; }
+
+    bool save_with_gaps = true;
+    QStringList gaps_asked;
+    QList<image::FileStatus> reports_not_written;
 };
 
 QByteArray read_all(const QString &path)
@@ -84,6 +101,26 @@ void type_file_name(QFileDialog *dialog, const QString &path)
     auto *name_field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     QVERIFY(name_field);
     name_field->setText(path);
+}
+
+// The question before an empty store of configuration "1" is saved: "Сохранить как есть" clicked,
+// or `key` pressed.
+std::function<void(QWidget *)> answer_gaps(std::optional<Qt::Key> key = std::nullopt)
+{
+    return [key](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        QCOMPARE(
+            box->text(), QStringLiteral("Не считаны: микросхемы 1–6, блок уставок.\nСохранить как есть?"));
+        if (key) {
+            QTest::keyClick(box, *key);
+            return;
+        }
+        for (QAbstractButton *button : box->buttons()) {
+            if (box->buttonRole(button) == QMessageBox::AcceptRole)
+                button->click();
+        }
+    };
 }
 
 class ModalScript : public QObject {
@@ -129,6 +166,12 @@ private slots:
     void read_only_folder_keeps_the_old_file();
     void full_device_reports_its_reason();
     void dialogs_are_set_up_as_the_window_shows_them();
+    void unsaved_question_says_what_would_be_lost_data();
+    void unsaved_question_says_what_would_be_lost();
+    void a_file_with_gaps_is_asked_about_first_data();
+    void a_file_with_gaps_is_asked_about_first();
+    void a_verified_store_is_saved_unasked();
+    void the_read_report_beside_the_image();
     void real_dialogs_ask_once_and_keep_the_old_file_on_cancel();
     void failure_report_names_file_and_reason();
     void a_failed_save_offers_the_dialog_again();
@@ -360,7 +403,9 @@ void tst_image_save::dialogs_are_set_up_as_the_window_shows_them()
     QCOMPARE(box->escapeButton(), box->button(QMessageBox::Cancel));
     QCOMPARE(box->icon(), QMessageBox::NoIcon);
 
-    const auto unsaved = app::make_unsaved_question(nullptr);
+    const auto unsaved = app::make_unsaved_question(nullptr, app::unsaved_question(true, false, false));
+    QCOMPARE(
+        unsaved->text(), QStringLiteral("Считанные микросхемы не сохранены в файл. Сохранить полный образ?"));
     QCOMPARE(unsaved->windowTitle(), QStringLiteral("Предупреждение"));
     QCOMPARE(unsaved->standardButtons(), QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     QCOMPARE(unsaved->button(QMessageBox::Save)->text(), QStringLiteral("Сохранить"));
@@ -368,6 +413,167 @@ void tst_image_save::dialogs_are_set_up_as_the_window_shows_them()
     QCOMPARE(unsaved->button(QMessageBox::Cancel)->text(), QStringLiteral("Отмена"));
     QCOMPARE(unsaved->defaultButton(), unsaved->button(QMessageBox::Save));
     QCOMPARE(unsaved->escapeButton(), unsaved->button(QMessageBox::Cancel));
+
+    const auto gaps
+        = app::make_gaps_question(nullptr, QStringLiteral("Не считаны: микросхемы 2–6, блок уставок."));
+    QCOMPARE(gaps->windowTitle(), QStringLiteral("Предупреждение"));
+    QCOMPARE(gaps->text(), QStringLiteral("Не считаны: микросхемы 2–6, блок уставок.\nСохранить как есть?"));
+    QCOMPARE(gaps->buttons().size(), 2);
+    QCOMPARE(gaps->buttonRole(gaps->defaultButton()), QMessageBox::RejectRole);
+    QCOMPARE(gaps->defaultButton()->text(), QStringLiteral("Отмена"));
+    QCOMPARE(gaps->escapeButton(), gaps->defaultButton());
+    for (QAbstractButton *button : gaps->buttons()) {
+        if (button != gaps->defaultButton())
+            QCOMPARE(button->text(), QStringLiteral("Сохранить как есть"));
+    }
+
+    const auto stop = app::make_stop_read_question(nullptr);
+    QCOMPARE(stop->text(), QStringLiteral("Идёт чтение: оно будет прервано. Выбрать другую конфигурацию?"));
+    QCOMPARE(stop->defaultButton()->text(), QStringLiteral("Отмена"));
+    QCOMPARE(stop->escapeButton(), stop->defaultButton());
+    QCOMPARE(stop->buttons().size(), 2);
+
+    const image::FileStatus status{image::FileStatus::cannot_create,
+        QStringLiteral("/media/usb/image.bin.txt"), system_reason(EISDIR), EISDIR};
+    const auto report = app::make_report_failure(nullptr, status);
+    QCOMPARE(report->windowTitle(), QStringLiteral("Предупреждение"));
+    QVERIFY2(report->text().startsWith(QStringLiteral(
+                 "Образ сохранён, но отчёт о чтении рядом с ним не записан.\nНе удаётся создать файл "
+                 "\"/media/usb/image.bin.txt\".\n")),
+        qPrintable(report->text()));
+}
+
+void tst_image_save::unsaved_question_says_what_would_be_lost_data()
+{
+    QTest::addColumn<bool>("chips");
+    QTest::addColumn<bool>("setpoints");
+    QTest::addColumn<bool>("read_stops");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("chips") << true << false << false
+                           << QStringLiteral(
+                                  "Считанные микросхемы не сохранены в файл. Сохранить полный образ?");
+    QTest::newRow("the block alone")
+        << false << true << false
+        << QStringLiteral("Считанный блок уставок не сохранён в файл. Сохранить полный образ?");
+    QTest::newRow("both")
+        << true << true << false
+        << QStringLiteral("Считанные микросхемы и блок уставок не сохранены в файл. Сохранить полный образ?");
+    QTest::newRow("chips, a read under way")
+        << true << false << true
+        << QStringLiteral("Считанные микросхемы не сохранены в файл. Идёт чтение: оно будет прервано. "
+                          "Сохранить полный образ?");
+}
+
+void tst_image_save::unsaved_question_says_what_would_be_lost()
+{
+    QFETCH(bool, chips);
+    QFETCH(bool, setpoints);
+    QFETCH(bool, read_stops);
+    QFETCH(QString, question);
+    QCOMPARE(app::unsaved_question(chips, setpoints, read_stops), question);
+}
+
+// A store of configuration "1" with its first chip read plain: the question names the rest.
+void tst_image_save::a_file_with_gaps_is_asked_about_first_data()
+{
+    QTest::addColumn<bool>("bank_file");
+    QTest::addColumn<bool>("save_as_it_is");
+    QTest::addColumn<QString>("gaps");
+    const QString image_gaps = QStringLiteral("Не считаны: микросхемы 2–6, блок уставок.\n"
+                                              "Считана без проверки: микросхема 1.");
+    QTest::newRow("full image, Сохранить как есть") << false << true << image_gaps;
+    QTest::newRow("full image, Отмена") << false << false << image_gaps;
+    QTest::newRow("bank file of the chip read plain, Отмена")
+        << true << false << QStringLiteral("Считана без проверки: микросхема 1.");
+}
+
+void tst_image_save::a_file_with_gaps_is_asked_about_first()
+{
+    QFETCH(bool, bank_file);
+    QFETCH(bool, save_as_it_is);
+    QFETCH(QString, gaps);
+    QTemporaryDir here;
+    device::DeviceStore store;
+    const std::int32_t tag = device::mem_map_tags(0)[device::slot_of(2, 0)];
+    store.begin_chip_read(device::tag_chip(tag), 1);
+    store.chip_reads[device::tag_chip(tag)].end(device::ReadTime(1));
+    store.rom_loaded[device::tag_chip(tag)] = 1;
+    ScriptedPrompts prompts;
+    prompts.file = here.filePath(QStringLiteral("gaps.bin"));
+    prompts.save_with_gaps = save_as_it_is;
+    int dialogs = 0;
+    prompts.while_asking = [&] { ++dialogs; };
+    const auto outcome = bank_file ? app::save_bank_file_as(nullptr, store, tag, prompts)
+                                   : app::save_full_image_as(nullptr, store, prompts);
+    QCOMPARE(prompts.gaps_asked, QStringList{gaps});
+    QCOMPARE(outcome, save_as_it_is ? app::SaveOutcome::saved : app::SaveOutcome::cancelled);
+    // Asked before the file name: "Отмена" opens no dialog and writes nothing.
+    QCOMPARE(dialogs, save_as_it_is ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(prompts.file), save_as_it_is);
+    QCOMPARE(store.holds_unsaved_chips(), !save_as_it_is || bank_file);
+}
+
+// Everything verified: no question.
+void tst_image_save::a_verified_store_is_saved_unasked()
+{
+    device::DeviceStore store;
+    const device::MemMapTags tags = device::mem_map_tags(0);
+    for (int slot = device::first_tagged_slot(tags, 0); slot >= 0;
+         slot = device::first_tagged_slot(tags, slot + 1)) {
+        const int chip = device::tag_chip(tags[slot]);
+        store.begin_chip_read(chip, 1);
+        store.chip_reads[chip].end(device::ReadTime(1));
+        store.rom_loaded[chip] = 1;
+        store.rom_check[chip] = device::Check::verified;
+    }
+    for (const auto half : {device::SetpointHalf::low, device::SetpointHalf::high}) {
+        store.begin_setpoint_read(half, 1);
+        store.setpoint_loaded[static_cast<std::size_t>(half)] = 1;
+        store.setpoint_check[static_cast<std::size_t>(half)] = device::Check::verified;
+    }
+    ScriptedPrompts prompts;
+    prompts.file = dir_.filePath(QStringLiteral("verified.bin"));
+    prompts.save_with_gaps = false;
+    QCOMPARE(app::save_full_image_as(nullptr, store, prompts), app::SaveOutcome::saved);
+    QCOMPARE(prompts.gaps_asked, QStringList());
+    QCOMPARE(app::save_bank_file_as(nullptr, store, tags[device::slot_of(6, 2)], prompts),
+        app::SaveOutcome::saved);
+    QCOMPARE(prompts.gaps_asked, QStringList());
+}
+
+// The report goes beside the image, named for it, its CRC the file's; a report that cannot be
+// written (a folder where it would go) is told, and the image is saved all the same.
+void tst_image_save::the_read_report_beside_the_image()
+{
+    QTemporaryDir here;
+    const auto store = fixtures::varied_store(5);
+    ScriptedPrompts prompts;
+    prompts.file = here.filePath(QStringLiteral("konfig.bin"));
+    QString saved_as;
+    QCOMPARE(app::save_full_image_as(nullptr, *store, prompts, &saved_as), app::SaveOutcome::saved);
+    QCOMPARE(prompts.reports_not_written.size(), 0);
+    const QByteArray image = read_all(prompts.file);
+    const std::optional<image::ReadReport> report
+        = image::parse_read_report(QString::fromUtf8(read_all(prompts.file + QStringLiteral(".txt"))));
+    QVERIFY(report);
+    QCOMPARE(report->image_name, QStringLiteral("konfig.bin"));
+    QCOMPARE(report->image_crc, std::optional<std::uint16_t>(image::crc16_umts(span_of(image))));
+    QCOMPARE(report->configuration, store->configuration() + 1);
+
+    prompts.file = here.filePath(QStringLiteral("blocked.bin"));
+    QVERIFY(QDir(here.path()).mkdir(QStringLiteral("blocked.bin.txt")));
+    QCOMPARE(app::save_full_image_as(nullptr, *store, prompts), app::SaveOutcome::saved);
+    QCOMPARE(read_all(prompts.file), image);
+    QCOMPARE(prompts.failures.size(), 0);
+    QCOMPARE(prompts.reports_not_written.size(), 1);
+    QCOMPARE(prompts.reports_not_written.first().file_name, here.filePath(QStringLiteral("blocked.bin.txt")));
+    QVERIFY(!prompts.reports_not_written.first().reason.isEmpty());
+    QVERIFY(QFileInfo(here.filePath(QStringLiteral("blocked.bin.txt"))).isDir());
+    QVERIFY(!store->holds_unsaved_chips());
+    // A bank file is no image: no report beside it.
+    prompts.file = here.filePath(QStringLiteral("bank.bin"));
+    QCOMPARE(app::save_bank_file_as(nullptr, *store, 3, prompts), app::SaveOutcome::saved);
+    QVERIFY(!QFileInfo::exists(prompts.file + QStringLiteral(".txt")));
 }
 
 // Through the real save dialog and the real question, as the window calls the save: the dialog gets a name
@@ -400,17 +606,24 @@ void tst_image_save::real_dialogs_ask_once_and_keep_the_old_file_on_cancel()
         };
     };
 
+    // Nothing read: asked first, and Return answers "Отмена", the default.
     {
-        ModalScript script({choose, press(Qt::Key_Escape)});
+        ModalScript script({answer_gaps(Qt::Key_Return)});
         QCOMPARE(app::save_full_image_as(nullptr, store, prompts), app::SaveOutcome::cancelled);
-        QCOMPARE(script.seen.size(), 2);
+        QCOMPARE(script.seen, QStringList{QStringLiteral("Предупреждение")});
+        QCOMPARE(read_all(path), old);
+    }
+    {
+        ModalScript script({answer_gaps(), choose, press(Qt::Key_Escape)});
+        QCOMPARE(app::save_full_image_as(nullptr, store, prompts), app::SaveOutcome::cancelled);
+        QCOMPARE(script.seen.size(), 3);
         QCOMPARE(script.seen.last(), QStringLiteral("Предупреждение"));
         QCOMPARE(read_all(path), old);
     }
     {
-        ModalScript script({choose, press(Qt::Key_Return)});
+        ModalScript script({answer_gaps(), choose, press(Qt::Key_Return)});
         QCOMPARE(app::save_full_image_as(nullptr, store, prompts), app::SaveOutcome::saved);
-        QCOMPARE(script.seen.size(), 2);
+        QCOMPARE(script.seen.size(), 3);
         QCOMPARE(read_all(path).size(), 24275);
     }
 }
@@ -458,15 +671,15 @@ void tst_image_save::a_failed_save_offers_the_dialog_again()
         };
     };
     {
-        ModalScript script({choose(missing), answer_failure(Qt::Key_Escape)});
+        ModalScript script({answer_gaps(), choose(missing), answer_failure(Qt::Key_Escape)});
         QCOMPARE(app::save_full_image_as(nullptr, store, prompts), app::SaveOutcome::failed);
-        QCOMPARE(script.seen.size(), 2);
+        QCOMPARE(script.seen.size(), 3);
     }
     {
-        ModalScript script({choose(missing), answer_failure(Qt::Key_Return), choose(good)});
+        ModalScript script({answer_gaps(), choose(missing), answer_failure(Qt::Key_Return), choose(good)});
         QString saved_as;
         QCOMPARE(app::save_full_image_as(nullptr, store, prompts, &saved_as), app::SaveOutcome::saved);
-        QCOMPARE(script.seen.size(), 3);
+        QCOMPARE(script.seen.size(), 4);
         QCOMPARE(saved_as, QDir::toNativeSeparators(good));
         QCOMPARE(read_all(good).size(), 24275);
     }

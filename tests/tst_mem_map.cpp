@@ -49,10 +49,12 @@ private slots:
     void blank_cell_keeps_colour_and_underline();
     void configuration_21_blanks_across_banks();
     void loaded_chip_turns_green_with_its_checksum();
+    void suspect_chips_are_marked();
     void checked_chips_say_what_the_board_summed_data();
     void checked_chips_say_what_the_board_summed();
     void a_check_against_an_image_goes_before_the_read_data();
     void a_check_against_an_image_goes_before_the_read();
+    void a_check_keeps_its_colour_on_a_suspect_chip();
     void configuration_17_has_no_tagged_cell();
     void searches_over_tags();
     void tag_fields();
@@ -154,20 +156,56 @@ void tst_mem_map::loaded_chip_turns_green_with_its_checksum()
 {
     const auto chips = std::make_unique<DeviceStore>();
     chips->rom_loaded[0] = 1;
+    chips->chip(0)[0] = 0x02;
     chips->rom_checksum[0] = 0x1E02;
-    chips->rom_loaded[5] = 1; // a fully erased chip: same checksum as never read, but green
+    chips->rom_loaded[5] = 1;
+    chips->chip(5)[0] = 0x00;
+    chips->rom_checksum[5] = 0xFF00;
     chips->rom_checksum[4] = 0x1234; // read started again and given up: old checksum, blue
     const MemMapLooks looks = draw(0, *chips);
 
     QCOMPARE(looks[slot_of(2, 0)].text, QStringLiteral("ППЗУ\n\r17002"));
     QCOMPARE(looks[slot_of(2, 0)].colour, CellColour::green);
-    QCOMPARE(looks[slot_of(6, 2)].text, QStringLiteral("ППЗУ\n\r177777"));
+    QCOMPARE(looks[slot_of(6, 2)].text, QStringLiteral("ППЗУ\n\r177400"));
     QCOMPARE(looks[slot_of(6, 2)].colour, CellColour::green);
     QCOMPARE(looks[slot_of(6, 1)].text, QStringLiteral("ППЗУ\n\r11064"));
     QCOMPARE(looks[slot_of(6, 1)].colour, CellColour::blue);
     QCOMPARE(looks[slot_of(3, 0)].colour, CellColour::blue);
     for (const int slot : {slot_of(2, 0), slot_of(6, 2), slot_of(6, 1)})
         QCOMPARE(looks[slot].tooltip, QString()); // read without the board's sum: nothing to say
+}
+
+// A read chip that cannot be what was meant is amber, not green, and says why; one the board
+// did not prove stays red and says both.
+void tst_mem_map::suspect_chips_are_marked()
+{
+    const auto chips = std::make_unique<DeviceStore>();
+    for (const int chip : {0, 1, 2, 5}) {
+        chips->rom_loaded[chip] = 1;
+        chips->chip(chip)[7] = static_cast<std::uint8_t>(chip);
+    }
+    chips->chip(2)[7] = 0; // chip 2 (b4p0) the same as chip 0 (b2p0)
+    chips->rom_loaded[3] = 1; // b5p0 erased
+    chips->rom_check[3] = Check::failed;
+    chips->rom_checksum[3] = 0xFFFF;
+    chips->rom_failure[3] = QStringLiteral("CRC платы 000000, принятых байтов 177777");
+    const MemMapLooks looks = draw(0, *chips);
+    const QString cause
+        = QStringLiteral(": возможно, выбрана не та конфигурация памяти или плата не переключает страницы");
+    const QString copy = QStringLiteral("Микросхема b4p0 совпадает с b2p0 байт в байт") + cause;
+    QCOMPARE(looks[slot_of(2, 0)].colour, CellColour::amber);
+    QCOMPARE(looks[slot_of(2, 0)].tooltip, copy);
+    QCOMPARE(looks[slot_of(4, 0)].colour, CellColour::amber);
+    QCOMPARE(looks[slot_of(4, 0)].tooltip, copy);
+    QCOMPARE(looks[slot_of(3, 0)].colour, CellColour::green);
+    QCOMPARE(looks[slot_of(6, 2)].colour, CellColour::green);
+    QCOMPARE(looks[slot_of(5, 0)].colour, CellColour::red);
+    QCOMPARE(looks[slot_of(5, 0)].tooltip,
+        QStringLiteral("Не проверено: CRC платы 000000, принятых байтов 177777; сумма прочитанного 177777\n"
+                       "Микросхема b5p0 целиком из байтов 377 (стёрта)")
+            + cause);
+    // Not read, not looked at.
+    QCOMPARE(looks[slot_of(6, 1)].colour, CellColour::blue);
 }
 
 void tst_mem_map::checked_chips_say_what_the_board_summed_data()
@@ -194,6 +232,7 @@ void tst_mem_map::checked_chips_say_what_the_board_summed()
     QFETCH(QString, tooltip);
     const auto chips = std::make_unique<DeviceStore>();
     chips->rom_loaded[0] = static_cast<std::uint8_t>(loaded);
+    chips->chip(0)[0] = 0x02;
     chips->rom_checksum[0] = 0x1E02;
     chips->rom_check[0] = check;
     chips->rom_failure[0] = QStringLiteral("консоль не ответила на нажатие");
@@ -239,6 +278,7 @@ void tst_mem_map::a_check_against_an_image_goes_before_the_read()
     QFETCH(QString, tooltip);
     const auto chips = std::make_unique<DeviceStore>();
     chips->rom_loaded[0] = static_cast<std::uint8_t>(loaded);
+    chips->chip(0)[0] = 0x02; // not all 0x00: no suspect chip
     chips->rom_checksum[0] = 0x1E02;
     chips->rom_check[0] = check;
     chips->rom_failure[0] = QStringLiteral("данные пришли не все");
@@ -250,6 +290,28 @@ void tst_mem_map::a_check_against_an_image_goes_before_the_read()
     // A configuration drawn anew from a store that forgot its chips forgets the finding too.
     chips->reset_rom_state();
     QCOMPARE(draw(0, *chips)[slot_of(2, 0)].colour, CellColour::blue);
+}
+
+// A chip swapped in from another socket is what a check reads in full, and a copy of the other
+// chip: orange, as the check found it, with the copy named; the other one, read and not checked,
+// amber. Configuration "1": chip 0 is bank 2 page 0, chip 2 bank 4 page 0.
+void tst_mem_map::a_check_keeps_its_colour_on_a_suspect_chip()
+{
+    const auto chips = std::make_unique<DeviceStore>();
+    for (const int chip : {0, 2}) {
+        chips->rom_loaded[chip] = 1;
+        chips->rom_check[chip] = Check::verified;
+        chips->chip(chip)[7] = 1;
+        chips->rom_checksum[chip] = 1;
+    }
+    chips->rom_image_check[2] = {ImageMatch::differs, QString()};
+    const MemMapLooks looks = draw(0, *chips);
+    const QString copy = QStringLiteral("\nМикросхема b4p0 совпадает с b2p0 байт в байт");
+    QCOMPARE(looks[slot_of(4, 0)].colour, CellColour::orange);
+    QVERIFY2(looks[slot_of(4, 0)].tooltip.startsWith(
+                 QStringLiteral("Отличается от образа; сумма прочитанного 1") + copy),
+        qPrintable(looks[slot_of(4, 0)].tooltip));
+    QCOMPARE(looks[slot_of(2, 0)].colour, CellColour::amber);
 }
 
 void tst_mem_map::configuration_17_has_no_tagged_cell()

@@ -150,6 +150,7 @@ void tst_mem_map_view::showing_configuration_21_blanks_cells()
 void tst_mem_map_view::cells_follow_the_store()
 {
     store.rom_loaded[0] = 1;
+    store.chip(0)[0] = 0x02;
     store.rom_checksum[0] = 0x1E02;
     view->refresh();
     QCOMPARE(cell(2, 0)->cell_text(), QStringLiteral("ППЗУ\n\r17002"));
@@ -166,6 +167,7 @@ void tst_mem_map_view::cells_follow_the_store()
 void tst_mem_map_view::choosing_a_configuration_only_asks_for_it()
 {
     store.rom_loaded[0] = 1;
+    store.chip(0)[0] = 0x02;
     view->refresh();
     QSignalSpy selected(view, &MemMapView::configuration_selected);
     view->configuration_chooser()->setCurrentIndex(4);

@@ -204,6 +204,7 @@ class ViewRecorder : public odt::TransferView {
 public:
     QByteArray screen;
     QString panel1 = QStringLiteral("(panel 1)");
+    // The engine writes panel 2 no more: a transfer's share is on the progress line alone.
     QString panel2 = QStringLiteral("(panel 2)");
     QStringList progress; // every text written to panel 2, in order
     bool wait_cursor = false;

@@ -72,15 +72,15 @@ void tst_progress_counter::share_by_nominal_time()
     QFETCH(int, later_start_keystrokes);
     QFETCH(int, percent);
     ProgressCounter counter;
-    counter.begin(captures);
+    counter.begin(captures * 100);
     counter.chip_started(device::mem_map_tags(config_1), 0, later_start_keystrokes);
     for (int i = 0; i < done; ++i)
-        counter.capture_done();
+        counter.capture_done(100);
     if (read_again)
-        counter.add_capture();
+        counter.add_capture(100);
     for (int i = 0; i < typed; ++i)
         counter.typed(TransferTime(i));
-    const TransferProgress progress = counter.progress({kind, 0, 100, captured, keystrokes_left, echo_paced});
+    const TransferProgress progress = counter.progress({kind, 0, captured, keystrokes_left, echo_paced});
     QCOMPARE(progress.kind, kind);
     QCOMPARE(progress.percent, percent);
 }
@@ -109,14 +109,14 @@ void tst_progress_counter::chip_among_the_rom_chips()
     for (int i = 0; i < cell; ++i)
         slot = device::first_tagged_slot(tags, slot + 1);
     ProgressCounter counter;
-    counter.begin(chips);
+    counter.begin(chips * 8192);
     counter.chip_started(tags, slot, 0);
-    const ProgressCounter::Position position{Kind::run, 0, 8192, 0, 0, false};
+    const ProgressCounter::Position position{Kind::run, 0, 0, 0, false};
     TransferProgress progress = counter.progress(position);
     QCOMPARE(progress.kind, Kind::run);
     QCOMPARE(progress.chip, chip);
     QCOMPARE(progress.chips, chips);
-    QCOMPARE(counter.progress({Kind::bank, 0, 8192, 0, 0, false}).chip, 0);
+    QCOMPARE(counter.progress({Kind::bank, 0, 0, 0, false}).chip, 0);
 
     counter.begin(0);
     progress = counter.progress(position);
@@ -131,20 +131,20 @@ void tst_progress_counter::chip_among_the_rom_chips()
 void tst_progress_counter::time_left_at_the_measured_rate()
 {
     ProgressCounter counter;
-    counter.begin(1);
-    const ProgressCounter::Position typing{Kind::bank, device::cell_tag(1, 3, 0), 8192, 0, 10, true};
+    counter.begin(8192);
+    const ProgressCounter::Position typing{Kind::bank, device::cell_tag(1, 3, 0), 0, 10, true};
     counter.typed(0ms);
     counter.typed(20ms);
     QVERIFY(!counter.progress(typing).time_left);
     counter.captured(48, 70ms);
     counter.captured(48, 120ms);
     // 96 bytes in 100 ms: 8096 more take 8.43 s; 10 keystrokes at 10 ms each, 0.1 s more.
-    const TransferProgress progress = counter.progress({Kind::bank, 0, 8192, 96, 10, true});
+    const TransferProgress progress = counter.progress({Kind::bank, 0, 96, 10, true});
     QCOMPARE(progress.time_left, std::optional<TransferTime>(9s));
-    QCOMPARE(counter.progress({Kind::bank, 0, 8192, 96, 0, true}).time_left, std::optional<TransferTime>(9s));
-    QCOMPARE(counter.progress({Kind::bank, 0, 8192, 8192 - 48, 0, true}).time_left,
-        std::optional<TransferTime>(1s));
-    counter.begin(1);
+    QCOMPARE(counter.progress({Kind::bank, 0, 96, 0, true}).time_left, std::optional<TransferTime>(9s));
+    QCOMPARE(
+        counter.progress({Kind::bank, 0, 8192 - 48, 0, true}).time_left, std::optional<TransferTime>(1s));
+    counter.begin(8192);
     QVERIFY(!counter.progress(typing).time_left);
 }
 

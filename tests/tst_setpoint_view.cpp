@@ -23,6 +23,7 @@ private slots:
     void bad_hand_edits_data();
     void bad_hand_edits();
     void hand_edits_survive_showing_the_page();
+    void a_failed_half_marks_its_fields();
 
 private:
     void set_word(int k, std::uint16_t value)
@@ -208,6 +209,41 @@ void tst_setpoint_view::hand_edits_survive_showing_the_page()
     QCOMPARE(view->field(3)->text(), QStringLiteral("1234"));
     view->refresh(); // a read from the board
     QCOMPARE(view->field(3)->text(), QStringLiteral("0"));
+}
+
+// The high half's sum never agreed: its eight fields are framed red with the reason; the low
+// half's stay as they were, and a word typed wrong in a marked field says what is wrong first.
+void tst_setpoint_view::a_failed_half_marks_its_fields()
+{
+    store.begin_setpoint_read(SetpointHalf::high, 3);
+    store.setpoint_reads[1].end(ReadTime(1));
+    store.setpoint_failure[1] = QStringLiteral("контрольная сумма не сошлась");
+    store.setpoint_loaded[1] = 1;
+    store.setpoint_check[1] = Check::failed;
+    SetpointView view(store);
+    view.refresh();
+    for (int k = 0; k < 16; ++k) {
+        const bool marked = k >= 8;
+        QCOMPARE(view.field(k)->styleSheet().contains(QStringLiteral("border")), marked);
+        QCOMPARE(view.field(k)->toolTip(),
+            marked ? QStringLiteral(
+                "Блок уставок 173020-173036 не прошёл проверку: контрольная сумма не сошлась")
+                   : QString());
+    }
+    view.field(9)->setText(QStringLiteral("8"));
+    emit view.field(9)->textEdited(QStringLiteral("8"));
+    QVERIFY(view.field(9)->styleSheet().contains(QStringLiteral("background")));
+    QVERIFY(view.field(9)->styleSheet().contains(QStringLiteral("border")));
+    QVERIFY(view.field(9)->toolTip().contains(QStringLiteral("восьмеричные")));
+
+    // Read again and proven: the marks go.
+    store.begin_setpoint_read(SetpointHalf::high, 1);
+    store.setpoint_reads[1].end(ReadTime(2));
+    store.setpoint_loaded[1] = 1;
+    store.setpoint_check[1] = Check::verified;
+    view.refresh();
+    QCOMPARE(view.field(9)->styleSheet(), QString());
+    QCOMPARE(view.field(9)->toolTip(), QString());
 }
 
 QTEST_MAIN(tst_setpoint_view)

@@ -383,7 +383,13 @@ void tst_sim_session::silent_board_ends_the_run()
     rig.map().read_all_button()->click();
     QVERIFY(rig.run_until(
         [&] { return rig.engine().slot() == rom_cells[1] && rig.engine().captured() == silent_at; }));
-    QCOMPARE(rig.panel(2), QStringLiteral("36 %"));
+    // One share at a time: the run's, on the progress line; panel 2 stays empty.
+    QVERIFY2(window_fixtures::status_bar(*rig.window)
+                 ->progress_line()
+                 ->text()
+                 .startsWith(QStringLiteral("Микросхема 2 из 6 · ")),
+        qPrintable(window_fixtures::status_bar(*rig.window)->progress_line()->text()));
+    QCOMPARE(rig.panel(2), QString());
     // Nothing comes any more: 40 empty ticks are patience, the 41st ends the run.
     for (int i = 0; i < odt::empty_tick_limit; ++i)
         QVERIFY(rig.tick(false));

@@ -40,6 +40,9 @@ struct Board13 {
     device::MemMapTags tags;
 };
 
+const QString cause
+    = QStringLiteral(": возможно, выбрана не та конфигурация памяти или плата не переключает страницы");
+
 } // namespace
 
 class tst_suspect_chips : public QObject {
@@ -47,6 +50,7 @@ class tst_suspect_chips : public QObject {
 private slots:
     void findings_data();
     void findings();
+    void each_chip_has_its_own_finding();
     void unread_chips_are_not_looked_at();
 };
 
@@ -55,16 +59,15 @@ void tst_suspect_chips::findings_data()
     QTest::addColumn<int>("case_");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("count");
-    const QString cause
-        = QStringLiteral(": возможно, выбрана не та конфигурация памяти или плата не переключает страницы");
     QTest::newRow("all different") << 0 << QString() << 0;
+    // The chip copied is named with its copies.
     QTest::newRow("a bank that does not switch pages")
-        << 1 << QStringLiteral("Микросхемы b5p1–b5p6 совпадают с b5p0 байт в байт") + cause << 6;
+        << 1 << QStringLiteral("Микросхемы b5p1–b5p6 совпадают с b5p0 байт в байт") + cause << 7;
     QTest::newRow("one copy") << 2 << QStringLiteral("Микросхема b6p2 совпадает с b6p1 байт в байт") + cause
-                              << 1;
+                              << 2;
     QTest::newRow("two apart") << 3
                                << QStringLiteral("Микросхемы b5p2, b5p4 совпадают с b5p0 байт в байт") + cause
-                               << 2;
+                               << 3;
     QTest::newRow("erased and zero")
         << 4
         << QStringLiteral(
@@ -100,6 +103,28 @@ void tst_suspect_chips::findings()
     const device::SuspectChips found = device::suspect_chips(*board.store, board.tags);
     QCOMPARE(found.message, message);
     QCOMPARE(int(found.chips.size()), count);
+    // Each names its own group: the whole message when there is one group.
+    for (const device::SuspectChip &chip : found.chips) {
+        QVERIFY(message.contains(chip.finding.left(chip.finding.size() - cause.size())));
+        QVERIFY(chip.finding.endsWith(cause));
+    }
+}
+
+// Two findings: each chip's tooltip names its own.
+void tst_suspect_chips::each_chip_has_its_own_finding()
+{
+    Board13 board;
+    board.copy(5, 3, 5, 2);
+    board.fill(6, 4, 0x00);
+    const device::SuspectChips found = device::suspect_chips(*board.store, board.tags);
+    QCOMPARE(found.message,
+        QStringLiteral("Микросхема b6p4 целиком из нулей; Микросхема b5p3 совпадает с b5p2 байт в байт")
+            + cause);
+    QCOMPARE(found.finding(board.chip_at(5, 2)),
+        QStringLiteral("Микросхема b5p3 совпадает с b5p2 байт в байт") + cause);
+    QCOMPARE(found.finding(board.chip_at(5, 3)), found.finding(board.chip_at(5, 2)));
+    QCOMPARE(found.finding(board.chip_at(6, 4)), QStringLiteral("Микросхема b6p4 целиком из нулей") + cause);
+    QCOMPARE(found.finding(board.chip_at(5, 4)), QString());
 }
 
 // A chip not read holds 0xFF in the store: it says nothing of the board.

@@ -86,12 +86,18 @@ void tst_transfer_cancel::cancel()
     QVERIFY(rig.engine.draining());
     QVERIFY(!rig.engine.resumable());
     QVERIFY(!rig.view.wait_cursor);
-    QCOMPARE(rig.view.panel2, QString());
+    QCOMPARE(rig.view.panel2, QString("(panel 2)"));
     QCOMPARE(rig.view.progress_reports.last(), TransferProgress());
     QCOMPARE(rig.view.captures, captures);
     QVERIFY(rig.view.boxes.isEmpty());
     QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{0});
     QCOMPARE(rig.store->rom_check[1], device::Check::unchecked);
+    // The part whose read began and did not end; the board's own sum reads nothing into the store.
+    const bool chip_read = operation == Operation::bank_read || operation == Operation::read_all;
+    QCOMPARE(
+        rig.store->chip_state(1), chip_read ? device::ReadState::cut_short : device::ReadState::not_read);
+    QCOMPARE(rig.store->setpoint_state(device::SetpointHalf::low),
+        operation == Operation::setpoints_low ? device::ReadState::cut_short : device::ReadState::not_read);
 
     // The rest of the dump comes, 48 bytes a tick, and then the line is quiet.
     QVERIFY(rig.run_until([&] { return !rig.engine.draining(); }) > 0);
@@ -246,8 +252,10 @@ void tst_transfer_cancel::a_lost_run_is_resumed()
         QCOMPARE(rig.store->rom_check[chip], verified ? device::Check::verified : device::Check::unchecked);
         ++chips;
     }
+    // The run's count is the configuration's chips, each once: the one read before
+    // the loss as well as those read after it.
     if (verified)
-        QCOMPARE(rig.view.panel1, QStringLiteral("Прочитано: %1, проверено: %1").arg(chips - 1));
+        QCOMPARE(rig.view.panel1, QStringLiteral("Прочитано: %1, проверено: %1").arg(chips));
     // A board checksum after the run, lost: nothing to resume.
     rig.engine.start_board_checksum(bank3_page0);
     QVERIFY(rig.run_until([&] { return rig.board.wire.size() > typed + 10; }) > 0);

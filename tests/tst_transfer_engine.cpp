@@ -141,13 +141,21 @@ void tst_transfer_engine::bank_read()
             .toHex(' '));
     QCOMPARE(rig.chip_image(1), bank_bytes(3, 0));
     QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{1});
+    // Read plain: as it came, once, in the 182 ticks of its typing and the capture's ticks after them.
+    QCOMPARE(rig.store->chip_state(1), device::ReadState::read);
+    QCOMPARE(rig.store->chip_reads[1].attempts, 1);
+    QCOMPARE(rig.store->chip_reads[1].seconds(),
+        std::optional<double>(std::chrono::duration<double>(rig.now - odt::poll_interval).count()));
     QCOMPARE(rig.view.map_redraws, 1);
     QVERIFY(!rig.view.wait_cursor);
     QCOMPARE(rig.view.panel1, QString("Банк 3 Страница 0"));
-    QCOMPARE(rig.view.panel2, QString());
-    // The marker's chunk stores 47 bytes, panel 2 starts with the next 48.
-    QCOMPARE(rig.view.progress.first(), QString("1 %"));
-    QCOMPARE(rig.view.progress.at(rig.view.progress.size() - 2), QString("100 %"));
+    // One share at a time: panel 2 stays as it was, the progress line goes up to the end.
+    QCOMPARE(rig.view.progress, QStringList());
+    QCOMPARE(rig.view.progress_reports.last(), odt::TransferProgress());
+    const odt::TransferProgress &last_share
+        = rig.view.progress_reports.at(rig.view.progress_reports.size() - 2);
+    QCOMPARE(last_share.kind, odt::TransferProgress::Kind::bank);
+    QVERIFY2(last_share.percent >= 99, qPrintable(QString::number(last_share.percent)));
     // The echo of the typing, the marker, then the halt message after the data.
     QVERIFY(
         rig.view.screen.startsWith("\r\n@R1/060000\r\n@R4/100000\r\n@177772/0\r\n@\r\n@000200/012706\n\r"));
@@ -248,7 +256,7 @@ void tst_transfer_engine::marker_position()
     QCOMPARE(rig.engine.receive(), Receive::capturing);
     QCOMPARE(rig.engine.remaining(), expected);
     QCOMPARE(rig.engine.captured(), stored);
-    QCOMPARE(rig.view.progress.size(), 0); // panel 2 is first set on the next chunk
+    QCOMPARE(rig.view.progress.size(), 0); // panel 2 is never written
     QCOMPARE(rig.board.wire.size(), 179); // no send step on the marker's tick
 
     for (int at = stored; at < data.size(); at += 48)
@@ -336,7 +344,7 @@ void tst_transfer_engine::silent_board_mid_capture()
         // Reset before the box opens: ticks during the box see the terminal.
         QCOMPARE(rig.engine.receive(), Receive::terminal);
         QVERIFY(!rig.view.wait_cursor);
-        QCOMPARE(rig.view.panel2, QString());
+        QCOMPARE(rig.view.progress, QStringList());
         QCOMPARE(rig.view.map_redraws, 1);
     };
     for (int i = 0; i < 40; ++i)
@@ -359,17 +367,16 @@ void tst_transfer_engine::silent_board_mid_capture()
 void tst_transfer_engine::setpoint_capture_data()
 {
     QTest::addColumn<int>("chunk");
-    QTest::addColumn<bool>("with_marker"); // all 16 bytes come with the marker
-    QTest::newRow("one chunk") << 48 << true;
-    QTest::newRow("marker plus 16 exactly") << 17 << true;
-    QTest::newRow("chunks of 5") << 5 << false;
-    QTest::newRow("bytes one by one") << 1 << false;
+    // In the first two, all 16 bytes come with the marker.
+    QTest::newRow("one chunk") << 48;
+    QTest::newRow("marker plus 16 exactly") << 17;
+    QTest::newRow("chunks of 5") << 5;
+    QTest::newRow("bytes one by one") << 1;
 }
 
 void tst_transfer_engine::setpoint_capture()
 {
     QFETCH(int, chunk);
-    QFETCH(bool, with_marker);
     Rig rig;
     rig.store->setpoint_block.fill(0xAB);
     rig.engine.start_setpoint_read(SetpointHalf::high);
@@ -388,12 +395,7 @@ void tst_transfer_engine::setpoint_capture()
     QCOMPARE(rig.view.panel1, QString("(panel 1)"));
     QCOMPARE(rig.view.map_redraws, 0);
     QVERIFY(rig.view.screen.endsWith("P 000230\r\n@"));
-    if (with_marker)
-        QCOMPARE(rig.view.progress, QStringList()); // panel 2 stays as it was
-    else
-        QCOMPARE(rig.view.progress.last(), QString());
-    if (!with_marker)
-        QCOMPARE(rig.view.progress.first(), QString("0 %"));
+    QCOMPARE(rig.view.progress, QStringList()); // panel 2 stays as it was
 }
 
 void tst_transfer_engine::read_all_continues_to_next_tagged_cell()
@@ -406,11 +408,11 @@ void tst_transfer_engine::read_all_continues_to_next_tagged_cell()
     QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{1}); // cleared only when its turn comes
 
     rig.run_until([&] { return rig.store->rom_loaded[0] == 1; });
-    // The run goes on under the wait cursor, panel 2 keeps "100 %".
+    // The run goes on under the wait cursor.
     QCOMPARE(rig.engine.slot(), 24);
     QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{0});
     QVERIFY(rig.view.wait_cursor);
-    QCOMPARE(rig.view.panel2, QString("100 %"));
+    QCOMPARE(rig.view.panel2, QString("(panel 2)"));
     QCOMPARE(rig.view.panel1, QString("Банк 3 Страница 0"));
     QCOMPARE(rig.engine.sender().step(), SendStep::r1);
 
@@ -430,8 +432,11 @@ void tst_transfer_engine::read_all_continues_to_next_tagged_cell()
     QCOMPARE(rig.view.map_redraws, 6);
     QVERIFY(!rig.view.wait_cursor);
     QCOMPARE(rig.view.panel1, QString("Банк 6 Страница 2"));
-    QCOMPARE(rig.view.panel2, QString());
+    QCOMPARE(rig.view.panel2, QString("(panel 2)"));
     QCOMPARE(rig.store->rom_loaded[6], std::uint8_t{1}); // not in the configuration: untouched
+    // Plain, the run reads the chips alone, as it always did.
+    QCOMPARE(rig.store->setpoint_state(SetpointHalf::low), device::ReadState::not_read);
+    QCOMPARE(rig.store->setpoint_state(SetpointHalf::high), device::ReadState::not_read);
 }
 
 void tst_transfer_engine::timeout_stops_read_all()
@@ -448,7 +453,7 @@ void tst_transfer_engine::timeout_stops_read_all()
     QCOMPARE(rig.engine.slot(), 32);
     QVERIFY(rig.idle());
     QVERIFY(!rig.view.wait_cursor);
-    QCOMPARE(rig.view.panel2, QString());
+    QCOMPARE(rig.view.panel2, QString("(panel 2)"));
     QCOMPARE(rig.view.boxes.size(), 1);
 }
 
@@ -622,7 +627,7 @@ void tst_transfer_engine::selecting_a_configuration_ends_the_transfer()
     rig.engine.select_configuration(4);
     QVERIFY(rig.idle());
     QVERIFY(!rig.view.wait_cursor);
-    QCOMPARE(rig.view.panel2, QString());
+    QCOMPARE(rig.view.panel2, QString("(panel 2)"));
     QCOMPARE(rig.engine.cell_tags(), device::mem_map_tags(4));
     // The store forgets every chip and records the choice; the setpoints stay.
     QCOMPARE(rig.store->configuration(), 4);
@@ -715,9 +720,10 @@ void tst_transfer_engine::a_lost_line_ends_what_runs()
     rig.engine.line_lost();
     QVERIFY(rig.idle());
     QVERIFY(!rig.view.wait_cursor);
-    QCOMPARE(rig.view.boxes, QStringList{"Нет данных от МС1201.|Ошибка"});
+    // The box says what ended it: the port, not the board.
+    QCOMPARE(rig.view.boxes, QStringList{"Порт потерян: связь с МС1201 прервана.|Ошибка"});
     QCOMPARE(rig.view.captures, captures);
-    QCOMPARE(rig.view.panel2, QString());
+    QCOMPARE(rig.view.panel2, QString("(panel 2)"));
     const auto &loaded = rig.store->rom_loaded;
     QVERIFY(std::all_of(loaded.begin(), loaded.end(), [](auto f) { return f == 0; }));
     QCOMPARE(rig.store->rom_checksum[1], std::uint16_t{012345});

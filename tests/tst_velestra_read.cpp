@@ -77,7 +77,7 @@ void tst_velestra_read::reads_configuration_13_and_its_setpoints()
     QCOMPARE(report->image_name, QStringLiteral("konfig13.bin"));
     QCOMPARE(report->port, port);
     QCOMPARE(report->configuration, 13);
-    QVERIFY(report->verified_mode);
+    QCOMPARE(report->mode, image::ReadMode::verified);
     QCOMPARE(report->chips.size(), std::size_t{16});
     for (const image::ChipReadRecord &chip : report->chips) {
         QCOMPARE(chip.state, image::ReadState::verified);
@@ -193,7 +193,7 @@ void tst_velestra_read::plain_reads()
     verify_image(image, board.contents, {0});
     const std::optional<image::ReadReport> report = read_report(image);
     QVERIFY(report);
-    QVERIFY(!report->verified_mode);
+    QCOMPARE(report->mode, image::ReadMode::plain);
     const image::ChipReadRecord *chip = report_chip(*report, 0);
     QCOMPARE(chip->state, image::ReadState::read);
     QVERIFY(!chip->board_crc);

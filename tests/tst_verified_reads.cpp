@@ -4,9 +4,12 @@
 // flips on one read of one chip cost that chip a second read, and the saved
 // image is the board's ROM to the byte. (tst_verified_failure: flips on every
 // read of one chip.)
+#include "image/read_report.h"
 #include "sim_window.h"
 #include "window_fixtures.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -53,6 +56,39 @@ void tst_verified_reads::a_bank_over_a_network_port()
     verify_verified_cell(rig, slot);
     QVERIFY(same_bytes(rig.store().chip(rig.chip_at(slot)), rig.rom_chip(rig.chip_at(slot))));
     QVERIFY(!rig.open_box());
+
+    // Saved after one chip of four: the save names what was not read before it asks for a
+    // file, and the report beside the image says the same chip by chip.
+    QTemporaryDir dir;
+    window_fixtures::AnsweredPrompts prompts;
+    prompts.file_name = dir.filePath(QStringLiteral("partial.bin"));
+    rig.window->set_save_prompts(prompts);
+    prompts.save_with_gaps = false;
+    window_fixtures::save_image_button(*rig.window)->click();
+    QCOMPARE(prompts.gaps, QStringList{QStringLiteral("Не считаны: микросхемы 2–4, блок уставок.")});
+    QCOMPARE(prompts.asked, 0);
+    prompts.save_with_gaps = true;
+    window_fixtures::save_image_button(*rig.window)->click();
+    QCOMPARE(prompts.asked, 1);
+    QFile report(image::read_report_path(prompts.file_name));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(report.readAll()).split(u'\n');
+    QVERIFY2(lines[4].startsWith(QStringLiteral("Порт: tcp://127.0.0.1:")), qPrintable(lines[4]));
+    QCOMPARE(lines[5], QStringLiteral("Конфигурация: 16"));
+    QCOMPARE(lines[6], QStringLiteral("Режим: с проверкой"));
+    // The chip read: its bank and page, the CRC the board sent, one read of about 9.5 s, proven.
+    static const QRegularExpression row(
+        QStringLiteral("^ +(\\d+)     3     0     ([0-7]{6})        1 +([\\d.]+)  проверена$"));
+    const QRegularExpressionMatch match = row.match(lines[9]);
+    QVERIFY2(match.hasMatch(), qPrintable(lines[9]));
+    QCOMPARE(match.captured(1).toInt(), rig.chip_at(slot));
+    QCOMPARE(match.captured(2).toUInt(nullptr, 8), rig.store().rom_board_crc[rig.chip_at(slot)]);
+    QVERIFY2(match.captured(3).toDouble() > 8 && match.captured(3).toDouble() < 13, qPrintable(lines[9]));
+    QVERIFY(lines[10].endsWith(QStringLiteral("        0       -  не считана")));
+    QCOMPARE(lines.mid(14, 3),
+        (QStringList{QStringLiteral("Блок уставок 173000-173016: не считан"),
+            QStringLiteral("Блок уставок 173020-173036: не считан"),
+            QStringLiteral("Итого: считано микросхем 1 из 4, проверено 1")}));
     rig.host.stop();
     QCOMPARE(rig.host.overruns(), std::uint64_t{0});
 }

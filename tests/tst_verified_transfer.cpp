@@ -15,6 +15,7 @@
 
 using namespace odt_test;
 using device::Check;
+using device::ReadState;
 using odt::OdtScripts;
 
 namespace {
@@ -53,6 +54,14 @@ QByteArray window_keys(int bank, int page)
     const QByteArray page_register = bank <= 4 ? "177772" : "177770";
     return "R1/" + octal(bank * 020000) + "\x8DR4/" + octal((bank + 1) * 020000) + "\x8DR5/" + page_register
         + "\x8D" + page_register + "/" + octal(page) + "\x8DP";
+}
+
+// R1, R4 and R5 for a setpoint half, the program's own address in R5 since a
+// half has no page register, then "P".
+QByteArray setpoint_window_keys(bool low)
+{
+    return "R1/" + octal(low ? 0173000 : 0173020) + "\x8DR4/" + octal(low ? 0173020 : 0173040) + "\x8DR5/"
+        + octal(odt::program_origin) + "\x8DP";
 }
 
 // The engine in the verified mode, on a board that answers "/" and LF with the
@@ -106,6 +115,7 @@ private slots:
     void read_all_retypes_only_what_changed();
     void failed_chip_is_named_and_the_run_goes_on();
     void only_unverified_chips_are_read_again();
+    void a_run_counts_its_setpoint_halves();
     void setpoint_halves_come_with_their_sum_data();
     void setpoint_halves_come_with_their_sum();
     void board_checksum_stays_at_the_tick_pace();
@@ -131,7 +141,7 @@ void tst_verified_transfer::bank_read_types_the_verified_program()
     QVERIFY(rig.view.boxes.isEmpty());
     QVERIFY(!rig.view.wait_cursor);
     QCOMPARE(rig.view.panel1, QString("Банк 3 Страница 0"));
-    QCOMPARE(rig.view.panel2, QString());
+    QCOMPARE(rig.view.panel2, QString("(panel 2)"));
     // The sum is not data: after it the halt message, on the screen.
     QVERIFY(rig.view.screen.endsWith("177772/000000 0\r\n@P 000202\r\n@"));
     // On a board that answers at once, the typing takes a few ms a key, not the plain mode's 182 ticks.
@@ -174,6 +184,11 @@ void tst_verified_transfer::differing_sum_reads_the_chip_again()
     QCOMPARE(rig.store->rom_board_crc[1], crc_of(bank_bytes(3, 0)));
     QCOMPARE(rig.store->rom_loaded[1], std::uint8_t{1});
     QCOMPARE(rig.store->rom_checksum[1], device::bank_checksum(rig.store->chip(1)));
+    // What the read report will say of it: every read counted, the time from the first to the end.
+    QCOMPARE(rig.store->chip_state(1), check == Check::verified ? ReadState::verified : ReadState::failed);
+    QCOMPARE(rig.store->chip_reads[1].attempts, reads);
+    const std::optional<double> seconds = rig.store->chip_reads[1].seconds();
+    QVERIFY(seconds && *seconds > 0 && *seconds <= std::chrono::duration<double>(rig.now).count());
     QCOMPARE(rig.view.map_redraws, 1);
     QVERIFY(!rig.view.wait_cursor);
     QByteArray expected = bank_bytes(3, 0);
@@ -192,6 +207,7 @@ void tst_verified_transfer::differing_sum_reads_the_chip_again()
 // with the chip before. The program stays deposited and keeps R1 and R4, so a
 // chip in the same bank costs its page and "P" only; and after a halt the board
 // waits at its prompt, so the next chip's steps go without a CR before them.
+// The two setpoint halves follow, each its window and "P".
 void tst_verified_transfer::read_all_retypes_only_what_changed()
 {
     VerifiedRig rig(config_13);
@@ -199,14 +215,21 @@ void tst_verified_transfer::read_all_retypes_only_what_changed()
     QVERIFY(rig.finish());
 
     QCOMPARE(rig.board.wire.count(deposit_keys()), 1);
-    QCOMPARE(rig.board.wire.count("R1/"), 5);
+    QCOMPARE(rig.board.wire.count("R1/"), 5 + 2);
     QCOMPARE(rig.board.wire.count("\x8DR1/"), 1);
-    QCOMPARE(rig.board.wire.count("\x8DR4/"), 5);
+    QCOMPARE(rig.board.wire.count("\x8DR4/"), 5 + 2);
     QCOMPARE(rig.board.wire.count("P177770/"), 11);
     QCOMPARE(rig.board.wire.count("\x8D"
                                   "P"),
-        16);
-    QCOMPARE(rig.board.runs, 16);
+        16 + 2);
+    QCOMPARE(rig.board.runs, 16 + 2);
+    QCOMPARE(rig.board.wire.right(setpoint_window_keys(false).size()), setpoint_window_keys(false));
+    // The scripted board shows 173000 through the page of banks 5 and 6, as its register was left.
+    for (int k = 0; k < device::setpoint_words; ++k)
+        QCOMPARE(int(rig.store->setpoint_word(k)),
+            board_memory(0173000 + 2 * k, rig.board.page_hi)
+                | board_memory(0173001 + 2 * k, rig.board.page_hi) << 8);
+    QCOMPARE(rig.store->setpoint_check, (std::array{Check::verified, Check::verified}));
     QCOMPARE(rig.board.early_keys, 0);
     for (int slot = device::first_tagged_slot(rig.engine.cell_tags(), 0); slot >= 0;
          slot = device::first_tagged_slot(rig.engine.cell_tags(), slot + 1)) {
@@ -215,7 +238,7 @@ void tst_verified_transfer::read_all_retypes_only_what_changed()
         QCOMPARE(rig.store->rom_check[chip], Check::verified);
     }
     QCOMPARE(rig.view.panel1, QString("Прочитано: 16, проверено: 16"));
-    QCOMPARE(rig.view.panel2, QString());
+    QCOMPARE(rig.view.panel2, QString("(panel 2)"));
     QVERIFY(rig.view.boxes.isEmpty());
     QVERIFY(!rig.view.wait_cursor);
     QVERIFY(!rig.engine.partly_verified());
@@ -229,9 +252,11 @@ void tst_verified_transfer::failed_chip_is_named_and_the_run_goes_on()
     rig.engine.start_read_all();
     QVERIFY(rig.finish());
 
-    QCOMPARE(rig.board.runs, 8);
+    // Six chips, the third read three times, and the two setpoint halves.
+    QCOMPARE(rig.board.runs, 10);
     for (int chip = 0; chip < 6; ++chip)
         QCOMPARE(rig.store->rom_check[chip], chip == 2 ? Check::failed : Check::verified);
+    QCOMPARE(rig.store->setpoint_check, (std::array{Check::verified, Check::verified}));
     QCOMPARE(rig.store->rom_loaded[2], std::uint8_t{1});
     QCOMPARE(rig.view.panel1, QString("Прочитано: 6, проверено: 5"));
     QCOMPARE(rig.view.boxes,
@@ -258,13 +283,51 @@ void tst_verified_transfer::only_unverified_chips_are_read_again()
     QCOMPARE(rig.board.wire.mid(wire.size()), deposit_keys() + window_keys(4, 0));
     QCOMPARE(rig.store->rom_check[2], Check::verified);
     QCOMPARE(rig.chip_image(2), bank_bytes(4, 0));
-    QCOMPARE(rig.view.panel1, QString("Прочитано: 1, проверено: 1"));
+    // The count is the configuration's, each chip once: the store has all six verified now.
+    QCOMPARE(rig.view.panel1, QString("Прочитано: 6, проверено: 6"));
     QVERIFY(rig.view.boxes.isEmpty());
     QVERIFY(!rig.engine.partly_verified());
     // Nothing left to read: nothing happens.
     rig.engine.start_read_all(true);
     QVERIFY(rig.engine.idle());
     QVERIFY(!rig.view.wait_cursor);
+}
+
+// The progress goes up through the chips and on through the two halves, which
+// weigh their 16 bytes, not a chip's 8192; the halves are said as the block.
+// Asked not to, a run reads the chips alone.
+void tst_verified_transfer::a_run_counts_its_setpoint_halves()
+{
+    VerifiedRig rig;
+    rig.engine.start_read_all();
+    QVERIFY(rig.finish());
+    const QList<odt::TransferProgress> &reports = rig.view.progress_reports;
+    int last = 0;
+    int first_of_block = -1;
+    for (const odt::TransferProgress &report : reports) {
+        if (!report.running())
+            continue;
+        QCOMPARE(report.kind, odt::TransferProgress::Kind::run);
+        QVERIFY2(report.percent >= last, qPrintable(QString::number(report.percent)));
+        last = report.percent;
+        if (report.setpoints && first_of_block < 0)
+            first_of_block = report.percent;
+        if (first_of_block >= 0)
+            QVERIFY(report.setpoints);
+    }
+    QVERIFY2(first_of_block >= 95, qPrintable(QString::number(first_of_block)));
+    QVERIFY(last >= 99);
+    odt::TransferProgress block = reports.at(reports.size() - 2);
+    block.time_left.reset();
+    QCOMPARE(odt::progress_text(block), QStringLiteral("Блок уставок · %1 %").arg(block.percent));
+    QCOMPARE(rig.store->setpoint_state(device::SetpointHalf::high), ReadState::verified);
+
+    VerifiedRig chips_only;
+    chips_only.engine.set_read_all_setpoints(false);
+    chips_only.engine.start_read_all();
+    QVERIFY(chips_only.finish());
+    QCOMPARE(chips_only.board.runs, 6);
+    QCOMPARE(chips_only.store->setpoint_state(device::SetpointHalf::low), ReadState::not_read);
 }
 
 void tst_verified_transfer::setpoint_halves_come_with_their_sum_data()
@@ -291,6 +354,12 @@ void tst_verified_transfer::setpoint_halves_come_with_their_sum()
     const bool low = half == device::SetpointHalf::low;
     QCOMPARE(rig.store->setpoint_check[low ? 0 : 1], check);
     QCOMPARE(rig.store->setpoint_check[low ? 1 : 0], Check::unchecked);
+    QCOMPARE(
+        rig.store->setpoint_state(half), check == Check::verified ? ReadState::verified : ReadState::failed);
+    QCOMPARE(
+        rig.store->setpoint_reads[low ? 0 : 1].attempts, std::min(damaged_runs + 1, odt::verified_attempts));
+    QCOMPARE(rig.store->setpoint_state(low ? device::SetpointHalf::high : device::SetpointHalf::low),
+        ReadState::not_read);
     for (int k = 0; k < 16; ++k) {
         const bool read = low == (k < 8);
         int word = read ? board_memory(0173000 + 2 * k, 0) | board_memory(0173001 + 2 * k, 0) << 8 : 0xABAB;

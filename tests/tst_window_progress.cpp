@@ -25,21 +25,22 @@ using namespace sim_window;
 namespace {
 
 struct Sample {
-    int chip;
+    int chip; // 5: the setpoint block, after the four chips
     int percent;
     int seconds_left; // -1: not shown
 };
 
-// "Микросхема 3 из 4 · 42 % · осталось 0:25", read back; nullopt when it is not one.
+// "Микросхема 3 из 4 · 42 % · осталось 0:25" or "Блок уставок · 99 % · осталось 0:01", read
+// back; nullopt when it is neither.
 std::optional<Sample> parse_run_text(const QString &text)
 {
-    static const QRegularExpression form(
-        QStringLiteral("^Микросхема ([1-4]) из 4 · (\\d{1,3}) %(?: · осталось (\\d+):([0-5]\\d))?$"));
+    static const QRegularExpression form(QStringLiteral(
+        "^(?:Микросхема ([1-4]) из 4|Блок уставок) · (\\d{1,3}) %(?: · осталось (\\d+):([0-5]\\d))?$"));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return std::nullopt;
     const int left = match.hasCaptured(3) ? match.captured(3).toInt() * 60 + match.captured(4).toInt() : -1;
-    return Sample{match.captured(1).toInt(), match.captured(2).toInt(), left};
+    return Sample{match.hasCaptured(1) ? match.captured(1).toInt() : 5, match.captured(2).toInt(), left};
 }
 
 // Shown on the status bar: the window itself is never shown in these tests.
@@ -111,8 +112,10 @@ void tst_window_progress::a_read_all_shows_its_progress()
             QVERIFY(sample->chip >= samples.last().chip);
             QVERIFY2(sample->percent >= samples.last().percent, qPrintable(text));
         }
-        // The chip's own panels stay as they were: its bank and page, its capture's share.
+        // Panel 1 has the bank and page of the chip (the last one's while the block is read),
+        // and panel 2 no share of its own: one share at a time.
         QCOMPARE(rig.panel(1), odt::bank_page_text(rig.engine().cell_tags()[rig.engine().slot()]));
+        QCOMPARE(rig.panel(2), QString());
         samples.append(*sample);
         QTest::qWait(100);
     }
@@ -122,9 +125,15 @@ void tst_window_progress::a_read_all_shows_its_progress()
     QVERIFY(!window_fixtures::cancel_button(*rig.window)->isEnabled());
     QCOMPARE(rig.panel(1), QStringLiteral("Прочитано: 4, проверено: 4"));
 
+    // The run ends with the setpoint block, both halves verified: one command reads
+    // everything the full image holds.
     QCOMPARE(samples.first().chip, 1);
-    QCOMPARE(samples.last().chip, 4);
-    QVERIFY(samples.last().percent >= 90);
+    QCOMPARE(samples.last().chip, 5);
+    QVERIFY(samples.last().percent >= 95);
+    QCOMPARE(rig.store().setpoint_state(device::SetpointHalf::low), device::ReadState::verified);
+    QCOMPARE(rig.store().setpoint_state(device::SetpointHalf::high), device::ReadState::verified);
+    for (int k = 0; k < device::setpoint_words; ++k)
+        QCOMPARE(rig.store().setpoint_word(k), rig.contents.setpoints[k]);
     // Once the line is measured, the time left is about what the rest takes at 9.5 s a chip.
     for (const Sample &sample : samples) {
         if (sample.chip == 2 && sample.seconds_left >= 0) {
@@ -166,6 +175,8 @@ void tst_window_progress::cancel_in_the_middle_of_a_chip()
     QVERIFY(rig.engine().idle());
     QVERIFY(rig.engine().draining());
     QCOMPARE(bar.message_line()->text(), QStringLiteral("Чтение прервано"));
+    // The stopped bank is not shown as being read.
+    QCOMPARE(rig.panel(1), QString());
     QVERIFY(shown(bar.message_line()) && !shown(bar.progress_line()));
     QVERIFY(!window_fixtures::cancel_button(*rig.window)->isEnabled());
     QCOMPARE(rig.panel(2), QString());
@@ -270,8 +281,11 @@ void tst_window_progress::a_lost_read_all_is_resumed()
         QCOMPARE(window.store().rom_check[chip], device::Check::verified);
         QCOMPARE(window.store().rom_loaded[chip], std::uint8_t{1});
     }
-    // Only the chips the loss left were read again: chip 1 once, before the loss.
-    QCOMPARE(window_fixtures::status_bar(window)->text(1), QStringLiteral("Прочитано: 3, проверено: 3"));
+    // Only the chips the loss left were read again: chip 1 once, before the loss; the
+    // run's count has each of the four once.
+    QCOMPARE(window.store().chip_reads[chip_at(3)].attempts, 1);
+    QCOMPARE(window.store().chip_reads[chip_at(4)].attempts, 1);
+    QCOMPARE(window_fixtures::status_bar(window)->text(1), QStringLiteral("Прочитано: 4, проверено: 4"));
     QVERIFY(!engine.resumable());
 }
 

@@ -76,7 +76,8 @@ void tst_window_refusals::a_port_lost_and_back_while_the_board_sends()
     QTRY_COMPARE(rig.panel(0), QStringLiteral("Порт потерян"));
     QMessageBox *box = rig.open_box();
     QVERIFY(box);
-    QCOMPARE(box->text(), QStringLiteral("Нет данных от МС1201."));
+    // The box says the port went, not that the board fell silent.
+    QCOMPARE(box->text(), QStringLiteral("Порт потерян: связь с МС1201 прервана."));
     box->button(QMessageBox::Ok)->click();
 
     // A second later the operator chooses the port again; the board still dumps the chip.

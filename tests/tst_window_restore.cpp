@@ -8,19 +8,24 @@
 // asked about before anything is typed; the hand-edited fields are written with
 // their journal in the user's data folder.
 #include "app/restore_dialog.h"
+#include "app/restore_prompts.h"
 #include "device/setpoint_view.h"
 #include "image/image_file.h"
 #include "odt/setpoint_restore.h"
 #include "sim_window.h"
 #include "window_fixtures.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace sim_window;
@@ -43,6 +48,14 @@ struct AnsweredRestorePrompts : app::RestorePrompts {
         return other_configuration;
     }
     void refuse_file(QWidget *, const QString &reason) override { refusals.append(reason); }
+    // The answer to a block of zeros or one never read: "Отмена" unless the test says otherwise.
+    bool write_anyway = false;
+    QStringList cautions; // "warning|button"
+    bool confirm_caution(QWidget *, const QString &warning, const QString &write_button) override
+    {
+        cautions.append(warning + u'|' + write_button);
+        return write_anyway;
+    }
 };
 
 // The board's block with five words changed.
@@ -107,6 +120,9 @@ private slots:
     void bad_files_type_nothing();
     void hand_edited_fields();
     void a_board_that_goes_silent_after_the_third_word();
+    void a_block_of_zeros_is_asked_about_first();
+    void an_image_whose_report_says_the_block_was_not_read();
+    void the_question_defaults_to_not_writing();
     void a_digit_lost_in_the_middle_of_a_word();
     void a_board_silent_in_the_middle_of_a_word();
 
@@ -154,6 +170,11 @@ void tst_window_restore::restore_from_a_saved_image()
     session.view().restore_file_button()->click();
     QVERIFY(session.wait_dialog());
 
+    // No report beside the image: the dialog says nothing is known of where the words came from.
+    QCOMPARE(session.prompts.cautions, QStringList());
+    QCOMPARE(session.dialog()->source_note()->text(),
+        QStringLiteral(
+            "Отчёта о чтении рядом с образом нет: неизвестно, был ли блок уставок считан с платы."));
     QTableWidget *table = session.dialog()->table();
     QCOMPARE(table->rowCount(), 16);
     QCOMPARE(table->item(3, 0)->text(), QStringLiteral("173006"));
@@ -300,6 +321,102 @@ void tst_window_restore::a_board_that_goes_silent_after_the_third_word()
     QCOMPARE(read[12], session.rig.contents.setpoints[12]);
     const QString journal = read_text(session.prompts.file + QStringLiteral(".restore.log"));
     QVERIFY(journal.contains(QStringLiteral("набрано слов: 3 (173000 173006 173020)\n")));
+}
+
+// An image whose block is all zero, with no report beside it: asked first, and "Отмена" reads
+// and types nothing; "Записать нули" goes on to the dialog.
+void tst_window_restore::a_block_of_zeros_is_asked_about_first()
+{
+    Session session(files_.filePath(QStringLiteral("zeros.log")));
+    session.prompts.file = files_.filePath(QStringLiteral("zeros.bin"));
+    write_image(session.prompts.file, config_1, odt::SetpointWords{});
+    session.view().restore_file_button()->click();
+    QCOMPARE(session.prompts.cautions,
+        QStringList{
+            QStringLiteral("Все слова блока уставок в образе — нули.\n"
+                           "Отчёта о чтении рядом с образом нет: неизвестно, был ли блок уставок считан "
+                           "с платы.\n"
+                           "Записав их, вы замените уставки станка нулями.|Записать нули")});
+    QVERIFY(session.rig.engine().idle());
+    QVERIFY(!session.rig.window->restore().busy());
+    QCOMPARE(session.message(), QStringLiteral("Запись блока уставок отменена."));
+
+    session.prompts.write_anyway = true;
+    session.view().restore_file_button()->click();
+    QVERIFY(session.wait_dialog());
+    QCOMPARE(session.prompts.cautions.size(), 2);
+    int zeros = 0;
+    for (int row = 0; row < 16; ++row)
+        zeros += session.dialog()->table()->item(row, 2)->text() == QStringLiteral("000000") ? 1 : 0;
+    QCOMPARE(zeros, 16);
+    // And then the dialog's own default, "Отмена", as ever.
+    QVERIFY(session.dialog()->cancel_button()->isDefault());
+    session.dialog()->cancel_button()->click();
+    QVERIFY(session.wait_done());
+    // Only the block was read, before the dialog: "R1/" of its reads, never a deposit.
+    QCOMPARE(typed_deposits(session.log()), QStringList());
+    QCOMPARE(odt::setpoint_words(session.rig.store()), session.rig.contents.setpoints);
+}
+
+// Saved after the low half only: the report beside the image says the high half was not read.
+void tst_window_restore::an_image_whose_report_says_the_block_was_not_read()
+{
+    Session session(files_.filePath(QStringLiteral("half.log")));
+    session.view().read_button(device::SetpointHalf::low)->click();
+    QVERIFY(session.rig.wait_idle(restore_seconds));
+    window_fixtures::AnsweredPrompts saves;
+    saves.file_name = files_.filePath(QStringLiteral("half.bin"));
+    session.rig.window->set_save_prompts(saves);
+    window_fixtures::save_image_button(*session.rig.window)->click();
+    QCOMPARE(saves.failures, QStringList());
+    QCOMPARE(saves.gaps.size(), 1);
+    QVERIFY2(saves.gaps[0].contains(QStringLiteral("блок уставок 173020-173036")), qPrintable(saves.gaps[0]));
+
+    session.prompts.file = saves.file_name;
+    session.prompts.write_anyway = true;
+    session.view().restore_file_button()->click();
+    QCOMPARE(session.prompts.cautions,
+        QStringList{
+            QStringLiteral("По отчёту о чтении в образе не слова платы: блок уставок 173020-173036 — не "
+                           "считан.\n"
+                           "Записав их, вы замените ими уставки станка.|Записать всё равно")});
+    QVERIFY(session.wait_dialog());
+    QCOMPARE(session.dialog()->source_note()->text(),
+        QStringLiteral(
+            "По отчёту о чтении блок уставок 173000-173016 — проверен, 173020-173036 — не считан."));
+    session.dialog()->cancel_button()->click();
+    QVERIFY(session.wait_done());
+    QCOMPARE(typed_deposits(session.log()), QStringList());
+}
+
+// The real question: Return and Escape answer "Отмена"; only the button writes.
+void tst_window_restore::the_question_defaults_to_not_writing()
+{
+    const auto box = app::make_caution_question(
+        nullptr, QStringLiteral("Все слова блока уставок в образе — нули."), QStringLiteral("Записать нули"));
+    QCOMPARE(box->windowTitle(), QStringLiteral("Записать в плату"));
+    QCOMPARE(box->defaultButton()->text(), QStringLiteral("Отмена"));
+    QCOMPARE(box->escapeButton(), box->defaultButton());
+    QCOMPARE(box->buttons().size(), 2);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        app::DialogRestorePrompts prompts;
+        QTimer::singleShot(50, [key] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                QTest::keyClick(modal, key);
+        });
+        QVERIFY(!prompts.confirm_caution(nullptr, QStringLiteral("Все слова блока уставок в образе — нули."),
+            QStringLiteral("Записать нули")));
+    }
+    app::DialogRestorePrompts prompts;
+    QTimer::singleShot(50, [] {
+        auto *modal = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        for (QAbstractButton *button : modal ? modal->buttons() : QList<QAbstractButton *>()) {
+            if (button->text() == QStringLiteral("Записать нули"))
+                button->click();
+        }
+    });
+    QVERIFY(prompts.confirm_caution(nullptr, QStringLiteral("Все слова блока уставок в образе — нули."),
+        QStringLiteral("Записать нули")));
 }
 
 // The third digit of 177777 into 173020 never reaches the board: the word is

@@ -13,6 +13,8 @@
 #include "device/mem_cell.h"
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
+#include "image/file_save.h"
+#include "image/image_record.h"
 #include "odt/poll_driver.h"
 #include "odt/transfer_engine.h"
 #include "serial/comport.h"
@@ -27,6 +29,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -184,7 +187,10 @@ private slots:
     void reads_the_board_through_the_port();
     void silent_board_times_out_with_a_box();
     void selecting_a_configuration_ends_a_capture();
+    void another_configuration_under_a_run_says_it_stops();
     void saves_what_was_read();
+    void a_report_that_cannot_be_written_is_named();
+    void setpoints_read_alone_are_not_dropped_unasked();
     void unsaved_chips_are_not_dropped_unasked_data();
     void unsaved_chips_are_not_dropped_unasked();
     void a_port_lost_under_a_read_data();
@@ -265,7 +271,13 @@ void tst_window_transfer::silent_board_times_out_with_a_box()
 
     choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::read_bank_action);
     QVERIFY(rig.run_until([&] { return rig.engine().captured() == 300; }));
-    QCOMPARE(window_fixtures::status_bar(*rig.window)->text(2), QStringLiteral("3 %"));
+    // The bank's share on the progress line alone, not in panel 2 as well.
+    QVERIFY2(window_fixtures::status_bar(*rig.window)
+                 ->progress_line()
+                 ->text()
+                 .startsWith(QStringLiteral("Банк 3 Страница 0 · ")),
+        qPrintable(window_fixtures::status_bar(*rig.window)->progress_line()->text()));
+    QCOMPARE(window_fixtures::status_bar(*rig.window)->text(2), QString());
     // 40 empty ticks are patience; the 41st ends the read.
     for (int i = 0; i < odt::empty_tick_limit; ++i)
         QVERIFY(rig.tick());
@@ -293,18 +305,35 @@ void tst_window_transfer::silent_board_times_out_with_a_box()
 void tst_window_transfer::selecting_a_configuration_ends_a_capture()
 {
     BoardRig rig;
+    AnsweredPrompts prompts;
+    rig.window->set_save_prompts(prompts);
     const Chip bank3 = config_1_chips[1];
     choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::read_bank_action);
     QVERIFY(rig.run_until([&] { return rig.engine().captured() >= 2048; }));
     QCOMPARE(rig.engine().receive(), odt::TransferEngine::Receive::capturing);
     QVERIFY(wait_cursor_on());
 
+    // Asked first, since the read would stop; "Отмена" keeps the read and the configuration.
+    prompts.stop_read = false;
+    choose_configuration(rig.map(), 4);
+    QCOMPARE(prompts.stop_read_questions, 1);
+    QCOMPARE(rig.map().selected_configuration(), 0);
+    QCOMPARE(rig.engine().receive(), odt::TransferEngine::Receive::capturing);
+    QVERIFY(rig.run_until([&] { return rig.engine().captured() >= 3072; }));
+
     // The same configuration again: the redrawn map puts chip 1 back in the same slot, where
     // the read would otherwise go on filling it.
+    prompts.stop_read = true;
     choose_configuration(rig.map(), 0);
+    QCOMPARE(prompts.stop_read_questions, 2);
     QVERIFY(rig.idle());
     QVERIFY(!QGuiApplication::overrideCursor());
+    // Nothing of the stopped read stays on the status bar.
+    QCOMPARE(window_fixtures::status_bar(*rig.window)->text(1), QString());
     QCOMPARE(window_fixtures::status_bar(*rig.window)->text(2), QString());
+    QCOMPARE(
+        window_fixtures::status_bar(*rig.window)->message_line()->text(), QStringLiteral("Чтение прервано"));
+    QVERIFY(window_fixtures::status_bar(*rig.window)->progress_line()->isHidden());
 
     // The rest of the dump comes anyway: it is dropped, neither shown nor stored.
     QVERIFY(rig.run_until([&] { return rig.board.out.empty(); }));
@@ -315,6 +344,25 @@ void tst_window_transfer::selecting_a_configuration_ends_a_capture()
     QVERIFY(std::all_of(loaded.begin(), loaded.end(), [](auto f) { return f == 0; }));
     verify_rom_cell(rig, bank3, 0xFFFF, false);
     QVERIFY(rig.idle());
+}
+
+// A run with its first chip read: the one question names the unsaved chip and the read that stops.
+void tst_window_transfer::another_configuration_under_a_run_says_it_stops()
+{
+    BoardRig rig;
+    AnsweredPrompts prompts;
+    rig.window->set_save_prompts(prompts);
+    rig.map().read_all_button()->click();
+    QVERIFY(rig.run_until([&] { return rig.store().rom_loaded[0] && rig.engine().captured() >= 1000; }));
+    prompts.unsaved_answer = app::UnsavedAnswer::discard;
+    choose_configuration(rig.map(), 12);
+    QCOMPARE(prompts.unsaved_texts,
+        QStringList{QStringLiteral("Считанные микросхемы не сохранены в файл. Идёт чтение: оно будет "
+                                   "прервано. Сохранить полный образ?")});
+    QCOMPARE(prompts.stop_read_questions, 0);
+    QVERIFY(rig.idle());
+    QCOMPARE(rig.store().configuration(), 12);
+    QCOMPARE(window_fixtures::status_bar(*rig.window)->text(1), QString());
 }
 
 void tst_window_transfer::saves_what_was_read()
@@ -334,6 +382,34 @@ void tst_window_transfer::saves_what_was_read()
     choose_from_cell_menu(rig.map(), bank3.slot(), &device::MemMapView::save_bank_action);
     QCOMPARE(prompts.asked, 2);
     QCOMPARE(prompts.failures, QStringList());
+    // Each asked about first: the image for what was not read, the bank for its plain read.
+    QCOMPARE(prompts.gaps,
+        (QStringList{QStringLiteral("Не считаны: микросхемы 1, 3–6, блок уставок.\n"
+                                    "Считана без проверки: микросхема 2."),
+            QStringLiteral("Считана без проверки: микросхема 2.")}));
+    // Beside the image its read report: the port, and chip 1 read once, plain, in 182 ticks of
+    // typing and its capture's, on the test's clock.
+    const QStringList report
+        = QString::fromUtf8(read_all(dir.filePath(QStringLiteral("image.bin.txt")))).split(u'\n');
+    QCOMPARE(report.mid(0, 3),
+        (QStringList{QStringLiteral("Velestra: отчёт о чтении"), QStringLiteral("Образ: image.bin"),
+            QStringLiteral("CRC образа: ")
+                + QStringLiteral("%1").arg(
+                    image::crc16_umts(image::byte_span(read_all(dir.filePath(QStringLiteral("image.bin"))))),
+                    6, 8, QLatin1Char('0'))}));
+    QVERIFY2(QDateTime::fromString(report[3].mid(6), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid(),
+        qPrintable(report[3]));
+    QCOMPARE(report.mid(4, 6),
+        (QStringList{QStringLiteral("Порт: ") + rig.line.slave_path(), QStringLiteral("Конфигурация: 1"),
+            QStringLiteral("Режим: без проверки"), QString(),
+            QStringLiteral("Микросхема  Банк  Стр.  CRC платы  Попыток  Секунд  Состояние"),
+            QStringLiteral("         0     2     0          -        0       -  не считана")}));
+    QCOMPARE(report[10],
+        QStringLiteral("         1     3     0          -        1     9.5  считана без проверки"));
+    QCOMPARE(report.mid(16),
+        (QStringList{QStringLiteral("Блок уставок 173000-173016: не считан"),
+            QStringLiteral("Блок уставок 173020-173036: не считан"),
+            QStringLiteral("Итого: считано микросхем 1 из 6, проверено 0"), QString()}));
     // Each proposed with the configuration and the day.
     const QString day = QDate::currentDate().toString(Qt::ISODate);
     QCOMPARE(prompts.proposals[0].file_name, QStringLiteral("konfig1_%1.bin").arg(day));
@@ -362,6 +438,57 @@ void tst_window_transfer::saves_what_was_read()
     rig.map().save_bank_action()->trigger();
     QCOMPARE(prompts.asked, 2);
     QCOMPARE(prompts.unsaved_questions, 0);
+}
+
+// A folder where the report would go: the image is saved all the same, the report named.
+void tst_window_transfer::a_report_that_cannot_be_written_is_named()
+{
+    QTemporaryDir dir;
+    BoardRig rig;
+    AnsweredPrompts prompts;
+    rig.window->set_save_prompts(prompts);
+    prompts.file_name = dir.filePath(QStringLiteral("image.bin"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("image.bin.txt")));
+    window_fixtures::save_image_button(*rig.window)->click();
+    QCOMPARE(prompts.failures, QStringList());
+    QCOMPARE(read_all(prompts.file_name).size(), 24275);
+    QCOMPARE(prompts.reports_not_written.size(), 1);
+    QCOMPARE(prompts.reports_not_written.first().file_name,
+        QDir::toNativeSeparators(dir.filePath(QStringLiteral("image.bin.txt"))));
+    QCOMPARE(window_fixtures::status_bar(*rig.window)->message_line()->text(),
+        QStringLiteral("Полный образ сохранён: image.bin"));
+}
+
+// Only the low half read: closing asks, and another configuration does not, since the block
+// stays in the store whatever the configuration.
+void tst_window_transfer::setpoints_read_alone_are_not_dropped_unasked()
+{
+    QTemporaryDir dir;
+    BoardRig rig;
+    AnsweredPrompts prompts;
+    rig.window->set_save_prompts(prompts);
+    rig.window->show();
+    window_fixtures::tool_tabs(*rig.window)->setCurrentIndex(1);
+    window_fixtures::setpoint_view(*rig.window)->read_button(device::SetpointHalf::low)->click();
+    QVERIFY(rig.run_until([&] { return rig.idle() && !QGuiApplication::overrideCursor(); }));
+    QCOMPARE(rig.store().setpoint_state(device::SetpointHalf::low), device::ReadState::read);
+
+    choose_configuration(rig.map(), 2);
+    QCOMPARE(prompts.unsaved_questions, 0);
+    QCOMPARE(rig.store().configuration(), 2);
+
+    QVERIFY(!rig.window->close());
+    QCOMPARE(prompts.unsaved_texts,
+        QStringList{QStringLiteral("Считанный блок уставок не сохранён в файл. Сохранить полный образ?")});
+    QVERIFY(rig.window->isVisible());
+    prompts.unsaved_answer = app::UnsavedAnswer::save;
+    prompts.file_name = dir.filePath(QStringLiteral("setpoints.bin"));
+    QVERIFY(rig.window->close());
+    QCOMPARE(prompts.unsaved_questions, 2);
+    const QString report = QString::fromUtf8(read_all(prompts.file_name + QStringLiteral(".txt")));
+    QVERIFY2(report.contains(QStringLiteral("\nБлок уставок 173000-173016: считан без проверки\n"
+                                            "Блок уставок 173020-173036: не считан\n")),
+        qPrintable(report));
 }
 
 void tst_window_transfer::unsaved_chips_are_not_dropped_unasked_data()
@@ -467,7 +594,7 @@ void tst_window_transfer::a_port_lost_under_a_read()
     watcher.start();
     rig.line.close_master();
     QTRY_COMPARE(window_fixtures::status_bar(*rig.window)->text(0), QStringLiteral("Порт потерян"));
-    QTRY_COMPARE(seen_box, QStringLiteral("Нет данных от МС1201."));
+    QTRY_COMPARE(seen_box, QStringLiteral("Порт потерян: связь с МС1201 прервана."));
     QVERIFY(rig.idle());
     QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(window_fixtures::status_bar(*rig.window)->text(2), QString());

@@ -153,6 +153,11 @@ struct AnsweredPrompts : app::SavePrompts {
     QList<image::SaveProposal> proposals;
     app::UnsavedAnswer unsaved_answer = app::UnsavedAnswer::cancel;
     int unsaved_questions = 0;
+    QStringList unsaved_texts;
+    // The answer to a file that would hold parts the board never proved: "Сохранить как есть".
+    bool save_with_gaps = true;
+    QStringList gaps;
+    QList<image::FileStatus> reports_not_written;
 
     QString choose_file(QWidget *, const image::SaveProposal &proposal) override
     {
@@ -166,9 +171,26 @@ struct AnsweredPrompts : app::SavePrompts {
         failures.append(status.file_name + ": " + status.reason);
         return choose_again-- > 0;
     }
-    app::UnsavedAnswer ask_unsaved(QWidget *) override
+    bool confirm_gaps(QWidget *, const QString &question) override
+    {
+        gaps.append(question);
+        return save_with_gaps;
+    }
+    void report_not_written(QWidget *, const image::FileStatus &status) override
+    {
+        reports_not_written.append(status);
+    }
+    bool stop_read = true;
+    int stop_read_questions = 0;
+    bool confirm_stop_read(QWidget *) override
+    {
+        ++stop_read_questions;
+        return stop_read;
+    }
+    app::UnsavedAnswer ask_unsaved(QWidget *, const QString &question) override
     {
         ++unsaved_questions;
+        unsaved_texts.append(question);
         return unsaved_answer;
     }
 };

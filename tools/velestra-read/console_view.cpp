@@ -52,14 +52,11 @@ void ConsoleView::refresh_map()
     if (!chip_target())
         return;
     const std::int32_t tag = engine_->cell_tags()[static_cast<std::size_t>(engine_->slot())];
-    const int chip = device::tag_chip(tag);
-    ChipRecord &record = chips_[static_cast<std::size_t>(chip)];
-    if (store_.rom_loaded[static_cast<std::size_t>(chip)] == 0 || record.seconds)
+    const auto chip = static_cast<std::size_t>(device::tag_chip(tag));
+    if (store_.rom_loaded[chip] == 0 || told_[chip])
         return;
-    const Clock::time_point now = Clock::now();
-    record.seconds = std::chrono::duration<double>(now - began_).count();
-    began_ = now;
-    if (store_.rom_check[static_cast<std::size_t>(chip)] == device::Check::failed)
+    told_[chip] = true;
+    if (store_.rom_check[chip] == device::Check::failed)
         progress_.warn(chip_result(store_, tag));
     else
         progress_.say(chip_result(store_, tag));
@@ -102,8 +99,6 @@ void ConsoleView::refresh_setpoints()
         return;
     const auto half
         = engine_->target() == Target::setpoints_low ? device::SetpointHalf::low : device::SetpointHalf::high;
-    halves_done_[static_cast<std::size_t>(half)] = true;
-    began_ = Clock::now();
     const QString text
         = QStringLiteral("Блок уставок ") + device::setpoint_half_range(half) + QStringLiteral(": ");
     switch (store_.setpoint_check[static_cast<std::size_t>(half)]) {
@@ -117,14 +112,6 @@ void ConsoleView::refresh_setpoints()
         progress_.say(text + image::setpoint_state_text(image::ReadState::read));
         return;
     }
-}
-
-void ConsoleView::capture_ended(int, const QString &)
-{
-    if (engine_ == nullptr || !chip_target())
-        return;
-    const std::int32_t tag = engine_->cell_tags()[static_cast<std::size_t>(engine_->slot())];
-    ++chips_[static_cast<std::size_t>(device::tag_chip(tag))].reads;
 }
 
 void ConsoleView::show_progress(const odt::TransferProgress &progress)

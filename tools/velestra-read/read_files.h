@@ -3,7 +3,6 @@
 // together, all or none (image/file_save.h).
 #pragma once
 
-#include "console_view.h"
 #include "device/device_store.h"
 #include "image/file_save.h"
 #include "image/read_report.h"
@@ -14,7 +13,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 struct BankFile {
@@ -34,17 +32,8 @@ struct ReadFiles {
 // The files `command` asks for when it reads `cells`, the bank files named for `day`.
 ReadFiles read_files(const ReadCommand &command, const std::vector<std::int32_t> &cells, QDate day);
 
-// Where the read stopped when it ended early: the chip's cell or the setpoint half it was on.
-struct CutShort {
-    std::int32_t tag = 0; // 0: no chip
-    std::optional<device::SetpointHalf> half;
-};
-
-// What the report says of the read: every ROM chip of the configuration, read or not.
-image::ReadReport read_report(const ReadCommand &command, const device::DeviceStore &store,
-    const ConsoleView &view, const CutShort &cut, const QDateTime &when);
-
-// Writes the full image and its report (when asked for) and the bank files of the chips of
+// Writes the full image and its report (when asked for: what the store knows of each read,
+// image::read_report_of, with `context` and the image's CRC) and the bank files of the chips of
 // `files` that the store holds as read. The store's image header is set on the way.
 image::FileStatus write_read_files(
-    const ReadFiles &files, device::DeviceStore &store, const image::ReadReport &report);
+    const ReadFiles &files, device::DeviceStore &store, image::ReportContext context);

@@ -81,12 +81,15 @@ ReadRun::ReadRun(const ReadCommand &command, ProgressLine &progress, const image
         for (const std::int32_t tag : cells_)
             commands_.push_back({Command::bank, tag});
     }
-    if (command.setpoints) {
+    // A verified read-all reads the setpoint halves itself, after its chips, when asked to.
+    if (command.setpoints && !(command.all && !command.plain)) {
         commands_.push_back({Command::setpoints_low});
         commands_.push_back({Command::setpoints_high});
     }
+    store_->read_port = command.port;
     engine_.select_configuration(command.config_index);
     engine_.set_verified(!command.plain);
+    engine_.set_read_all_setpoints(command.setpoints);
     if (command.attempts > 0)
         engine_.set_attempts(command.attempts);
     driver_.set_after_tick([this] { after_tick(); });
@@ -147,7 +150,6 @@ bool ReadRun::open_port()
 
 void ReadRun::start(const Command &command)
 {
-    view_.command_started();
     switch (command.kind) {
     case Command::read_all:
         engine_.start_read_all();
@@ -176,15 +178,19 @@ bool ReadRun::finished(const Command &command) const
         const auto chip = static_cast<std::size_t>(device::tag_chip(tag));
         return store_->rom_loaded[chip] != 0 || store_->rom_check[chip] == device::Check::failed;
     };
+    const auto half_done = [&](std::size_t half) {
+        return store_->setpoint_loaded[half] != 0 || store_->setpoint_check[half] == device::Check::failed;
+    };
     switch (command.kind) {
     case Command::read_all:
-        return std::all_of(cells_.begin(), cells_.end(), done);
+        return std::all_of(cells_.begin(), cells_.end(), done)
+            && (!command_.setpoints || command_.plain || (half_done(0) && half_done(1)));
     case Command::bank:
         return done(command.tag);
     case Command::setpoints_low:
-        return view_.half_done(device::SetpointHalf::low);
+        return half_done(0);
     case Command::setpoints_high:
-        return view_.half_done(device::SetpointHalf::high);
+        return half_done(1);
     case Command::check:
         return engine_.board_check().complete();
     }
@@ -197,7 +203,6 @@ void ReadRun::after_tick()
     if (ended_)
         return;
     if (port_lost_) {
-        cut_ = cut_short();
         engine_.line_lost();
         end(Ending::lost);
         return;
@@ -209,7 +214,6 @@ void ReadRun::after_tick()
     }
     const odt::TransferTime now = steady_now();
     if (engine_.last_heard() < started_ && now - started_ > silent_board) {
-        cut_ = cut_short();
         engine_.cancel();
         end(Ending::silent);
         return;
@@ -218,7 +222,6 @@ void ReadRun::after_tick()
     if (!engine_.idle() || engine_.draining())
         return;
     if (!finished(commands_[current_])) {
-        cut_ = cut_short();
         end(Ending::silent);
         return;
     }
@@ -234,7 +237,6 @@ bool ReadRun::stopping_done()
 {
     if (!stopping_) {
         stopping_ = true;
-        cut_ = cut_short();
         engine_.cancel();
         progress_.clear();
         progress_.warn(QStringLiteral("Прерывание: плата досылает начатое (ещё раз Ctrl+C — выйти сразу)"));
@@ -250,23 +252,6 @@ void ReadRun::end(Ending ending)
     QCoreApplication::exit(0);
 }
 
-// What the command under way was on.
-CutShort ReadRun::cut_short() const
-{
-    const Command &command = commands_[current_];
-    switch (command.kind) {
-    case Command::read_all:
-    case Command::bank:
-    case Command::check:
-        return {engine_.cell_tags()[static_cast<std::size_t>(engine_.slot())], {}};
-    case Command::setpoints_low:
-        return {0, device::SetpointHalf::low};
-    case Command::setpoints_high:
-        return {0, device::SetpointHalf::high};
-    }
-    return {};
-}
-
 // "Банк 2 Страница 0, Банк 2 Страница 1, Блок уставок 173000-173016": what was verified
 // (plain: read), or a sentence that says nothing was.
 QString ReadRun::read_names() const
@@ -279,7 +264,7 @@ QString ReadRun::read_names() const
             names.append(odt::bank_page_text(tag));
     }
     for (const auto half : {device::SetpointHalf::low, device::SetpointHalf::high}) {
-        if (view_.half_done(half)
+        if (store_->setpoint_loaded[static_cast<std::size_t>(half)] != 0
             && (command_.plain
                 || store_->setpoint_check[static_cast<std::size_t>(half)] == device::Check::verified))
             names.append(half_name(half));
@@ -350,7 +335,7 @@ int ReadRun::write_files(int status)
     }
     const bool any_read = std::any_of(store_->rom_loaded.begin(), store_->rom_loaded.end(),
                               [](std::uint8_t loaded) { return loaded != 0; })
-        || view_.half_done(device::SetpointHalf::low) || view_.half_done(device::SetpointHalf::high);
+        || store_->setpoint_loaded[0] != 0 || store_->setpoint_loaded[1] != 0;
     if (!any_read) {
         progress_.warn(QStringLiteral("Файлы не записаны: ничего не считано"));
         return status;
@@ -376,8 +361,11 @@ QString ReadRun::write_all()
     const bool make_bank_dir = !command_.bank_dir.isEmpty() && !QFileInfo::exists(command_.bank_dir);
     if (make_bank_dir)
         QDir().mkdir(command_.bank_dir);
-    const image::FileStatus written = write_read_files(
-        files_, *store_, read_report(command_, *store_, view_, cut_, QDateTime::currentDateTime()));
+    image::ReportContext context;
+    context.wall_now = QDateTime::currentDateTime();
+    context.clock_now = steady_now();
+    context.verified_setting = !command_.plain;
+    const image::FileStatus written = write_read_files(files_, *store_, context);
     if (written.ok())
         return {};
     if (make_bank_dir)

@@ -71,7 +71,6 @@ private:
     void after_tick();
     bool stopping_done();
     void end(Ending ending);
-    CutShort cut_short() const;
     int outcome();
     int check_outcome();
     int write_files(int status);
@@ -98,5 +97,4 @@ private:
     bool port_lost_ = false;
     Ending ending_ = Ending::read;
     bool ended_ = false;
-    CutShort cut_;
 };
