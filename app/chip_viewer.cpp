@@ -83,7 +83,12 @@ ChipViewer::ChipViewer(const device::DeviceStore &store, std::int32_t tag, QWidg
     refresh();
 }
 
-ChipViewer::~ChipViewer() = default;
+// The dialog hides its children as it goes, after the members are gone, and the table asks its
+// model for its rows then: it has none by that time.
+ChipViewer::~ChipViewer()
+{
+    table_->setModel(nullptr);
+}
 
 QWidget *ChipViewer::build_controls()
 {
