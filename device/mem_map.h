@@ -59,7 +59,7 @@ constexpr int tag_page(std::int32_t tag)
 }
 
 enum class CellBorder { tile, none };
-// Amber: read, and suspect (device/suspect_chips.h): a copy of another chip, or all 0x00 or 0xFF.
+// Amber: read, and doubtful (device/doubtful_chips.h): a copy of another chip, or all 0x00 or 0xFF.
 enum class CellColour { window_text, green, blue, red, amber };
 
 // What one drawing does to one cell. An empty optional leaves that property as it was.
@@ -81,7 +81,7 @@ using MemMapTags = std::array<std::int32_t, map_slots>;
 // The drawing of configuration `index` (0-21) over the store's chips: not read
 // blue, read green with the host's checksum, and read verified, green
 // "Проверено" when the board's check proved it and red, with the reason, when not.
-// A read chip that cannot be what was meant (device/suspect_chips.h) is amber
+// A read chip that cannot be what was meant (device/doubtful_chips.h) is amber
 // unless red, and its tooltip says what was found.
 MemMapLooks mem_map_looks(int index, const DeviceStore &store);
 
