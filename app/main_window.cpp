@@ -14,9 +14,9 @@
 #include "app/window_shortcuts.h"
 #include "app/window_transfer_view.h"
 #include "device/device_store.h"
+#include "device/doubtful_chips.h"
 #include "device/mem_map_view.h"
 #include "device/setpoint_view.h"
-#include "device/suspect_chips.h"
 #include "odt/poll_driver.h"
 #include "odt/setpoint_restore.h"
 #include "odt/transfer_engine.h"
@@ -124,7 +124,7 @@ MainWindow::MainWindow(const QStringList &arguments, serial::PortWatch::Lister l
         TransferWidgets{*this, screen_, *terminal_view_, session_log_, *status_bar_, *mem_map_view_,
             *setpoint_view_, *cancel_button_},
         [this] { return holds_field_edits(); },
-        [this](const odt::TransferProgress &last) { tell_suspect_chips(last); });
+        [this](const odt::TransferProgress &last) { tell_doubtful_chips(last); });
     engine_ = std::make_unique<odt::TransferEngine>(line_, *transfer_view_, store_);
     poll_driver_ = new odt::PollDriver(port_, *engine_, this);
     poll_driver_->setObjectName(QStringLiteral("poll_driver"));
@@ -427,11 +427,11 @@ void MainWindow::read_all()
 // After a read-all, and after a bank read that found its chip the same as another of the
 // configuration or all 0x00 or 0xFF: said in a box that waits for its OK while the ticks go on.
 // It informs, and stops nothing: a configuration may hold such chips.
-void MainWindow::tell_suspect_chips(const odt::TransferProgress &last)
+void MainWindow::tell_doubtful_chips(const odt::TransferProgress &last)
 {
     if (last.kind != odt::TransferProgress::Kind::run && last.kind != odt::TransferProgress::Kind::bank)
         return;
-    const device::SuspectChips suspects = device::suspect_chips(store_, engine_->cell_tags());
+    const device::DoubtfulChips suspects = device::doubtful_chips(store_, engine_->cell_tags());
     if (suspects.message.isEmpty())
         return;
     if (last.kind == odt::TransferProgress::Kind::bank
@@ -439,7 +439,7 @@ void MainWindow::tell_suspect_chips(const odt::TransferProgress &last)
         return;
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Проверьте конфигурацию памяти"),
         suspects.message + u'.', QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("suspect_chips_box"));
+    box->setObjectName(QStringLiteral("doubtful_chips_box"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

@@ -174,7 +174,7 @@ private:
     QString reopen_lost_port();
     void offer_resume();
     void operation_started(const QString &refusal);
-    void tell_suspect_chips(const odt::TransferProgress &last);
+    void tell_doubtful_chips(const odt::TransferProgress &last);
     void show_port_names(const QString &chosen);
     void choose_port(int index);
     void ask_network_port();

@@ -1,7 +1,7 @@
 #include "device/mem_map.h"
 
+#include "device/doubtful_chips.h"
 #include "device/mem_config.h"
-#include "device/suspect_chips.h"
 
 #include <memory>
 
@@ -82,13 +82,13 @@ CellLook rom_look(int chip, BankPage at, const DeviceStore &store)
 
 // The tags are those the drawing gives, so the finding is of the configuration drawn. What a
 // check against an image found of the chip keeps its colour: it is the board's word on it.
-void mark_suspects(MemMapLooks &looks, const DeviceStore &store)
+void mark_doubtful(MemMapLooks &looks, const DeviceStore &store)
 {
     MemMapTags tags{};
     for (int slot = 0; slot < map_slots; ++slot)
         tags[slot] = looks[slot].tag.value_or(0);
-    const SuspectChips suspects = suspect_chips(store, tags);
-    for (const SuspectChip &suspect : suspects.chips) {
+    const DoubtfulChips suspects = doubtful_chips(store, tags);
+    for (const DoubtfulChip &suspect : suspects.chips) {
         for (CellLook &look : looks) {
             if (!look.tag || *look.tag == 0 || tag_chip(*look.tag) != suspect.chip)
                 continue;
@@ -125,7 +125,7 @@ MemMapLooks mem_map_looks(int index, const DeviceStore &store)
             look = rom_look(rom_chip(v), at, store);
         prev = v;
     }
-    mark_suspects(looks, store);
+    mark_doubtful(looks, store);
     return looks;
 }
 

@@ -49,7 +49,7 @@ private slots:
     void blank_cell_keeps_colour_and_underline();
     void configuration_21_blanks_across_banks();
     void loaded_chip_turns_green_with_its_checksum();
-    void suspect_chips_are_marked();
+    void doubtful_chips_are_marked();
     void checked_chips_say_what_the_board_summed_data();
     void checked_chips_say_what_the_board_summed();
     void a_check_against_an_image_goes_before_the_read_data();
@@ -177,7 +177,7 @@ void tst_mem_map::loaded_chip_turns_green_with_its_checksum()
 
 // A read chip that cannot be what was meant is amber, not green, and says why; one the board
 // did not prove stays red and says both.
-void tst_mem_map::suspect_chips_are_marked()
+void tst_mem_map::doubtful_chips_are_marked()
 {
     const auto chips = std::make_unique<DeviceStore>();
     for (const int chip : {0, 1, 2, 5}) {

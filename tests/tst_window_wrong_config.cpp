@@ -40,7 +40,7 @@ void tst_window_wrong_config::configuration_13_on_a_board_of_configuration_1()
     rig.map().read_all_button()->click();
     QVERIFY(rig.wait_idle(read_all_13_seconds));
 
-    auto *box = rig.window->findChild<QMessageBox *>(QStringLiteral("suspect_chips_box"));
+    auto *box = rig.window->findChild<QMessageBox *>(QStringLiteral("doubtful_chips_box"));
     QVERIFY(box);
     QVERIFY(box->isVisible());
     QCOMPARE(box->windowTitle(), QStringLiteral("Проверьте конфигурацию памяти"));

@@ -15,15 +15,15 @@
 
 namespace device {
 
-struct SuspectChip {
+struct DoubtfulChip {
     int chip; // as the store numbers it
     QString finding; // what was found of its group, with the likely cause: its cell's tooltip
 };
 
-struct SuspectChips {
+struct DoubtfulChips {
     // Every chip named: those all 0x00 or 0xFF, and those byte-identical to another, the one
     // they copy among them (which of the group is the right one, if any, the read cannot say).
-    std::vector<SuspectChip> chips;
+    std::vector<DoubtfulChip> chips;
     QString message; // one text naming all of them and the likely cause; empty when none
 
     // The finding of chip `chip`, or empty.
@@ -31,7 +31,7 @@ struct SuspectChips {
 };
 
 // Among the loaded chips of the configuration whose cells carry `tags`.
-SuspectChips suspect_chips(const DeviceStore &store, const MemMapTags &tags);
+DoubtfulChips doubtful_chips(const DeviceStore &store, const MemMapTags &tags);
 
 // "b5p0": a ROM cell by its bank and page.
 QString cell_name(std::int32_t tag);

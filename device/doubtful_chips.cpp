@@ -1,4 +1,4 @@
-#include "device/suspect_chips.h"
+#include "device/doubtful_chips.h"
 
 #include <QStringList>
 
@@ -50,23 +50,23 @@ QString cell_name(std::int32_t tag)
     return QStringLiteral("b%1p%2").arg(tag_bank(tag)).arg(tag_page(tag));
 }
 
-QString SuspectChips::finding(int chip) const
+QString DoubtfulChips::finding(int chip) const
 {
-    for (const SuspectChip &suspect : chips) {
+    for (const DoubtfulChip &suspect : chips) {
         if (suspect.chip == chip)
             return suspect.finding;
     }
     return {};
 }
 
-SuspectChips suspect_chips(const DeviceStore &store, const MemMapTags &tags)
+DoubtfulChips doubtful_chips(const DeviceStore &store, const MemMapTags &tags)
 {
     std::vector<Cell> loaded;
     for (int slot = first_tagged_slot(tags, 0); slot >= 0; slot = first_tagged_slot(tags, slot + 1)) {
         if (store.rom_loaded[tag_chip(tags[slot])] != 0)
             loaded.push_back({slot, tags[slot]});
     }
-    SuspectChips result;
+    DoubtfulChips result;
     QStringList findings;
     std::vector<bool> named(loaded.size(), false);
     for (std::uint8_t fill : {std::uint8_t{0xFF}, std::uint8_t{0x00}}) {

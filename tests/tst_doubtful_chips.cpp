@@ -1,6 +1,6 @@
 // Chips a read cannot have meant: copies of another chip of the configuration,
 // or all 0x00 or 0xFF, named in one message with the likely cause.
-#include "device/suspect_chips.h"
+#include "device/doubtful_chips.h"
 
 #include <QTest>
 
@@ -45,7 +45,7 @@ const QString cause
 
 } // namespace
 
-class tst_suspect_chips : public QObject {
+class tst_doubtful_chips : public QObject {
     Q_OBJECT
 private slots:
     void findings_data();
@@ -54,7 +54,7 @@ private slots:
     void unread_chips_are_not_looked_at();
 };
 
-void tst_suspect_chips::findings_data()
+void tst_doubtful_chips::findings_data()
 {
     QTest::addColumn<int>("case_");
     QTest::addColumn<QString>("message");
@@ -76,7 +76,7 @@ void tst_suspect_chips::findings_data()
         << 3;
 }
 
-void tst_suspect_chips::findings()
+void tst_doubtful_chips::findings()
 {
     QFETCH(int, case_);
     QFETCH(QString, message);
@@ -100,23 +100,23 @@ void tst_suspect_chips::findings()
         board.fill(4, 0, 0x00);
         break;
     }
-    const device::SuspectChips found = device::suspect_chips(*board.store, board.tags);
+    const device::DoubtfulChips found = device::doubtful_chips(*board.store, board.tags);
     QCOMPARE(found.message, message);
     QCOMPARE(int(found.chips.size()), count);
     // Each names its own group: the whole message when there is one group.
-    for (const device::SuspectChip &chip : found.chips) {
+    for (const device::DoubtfulChip &chip : found.chips) {
         QVERIFY(message.contains(chip.finding.left(chip.finding.size() - cause.size())));
         QVERIFY(chip.finding.endsWith(cause));
     }
 }
 
 // Two findings: each chip's tooltip names its own.
-void tst_suspect_chips::each_chip_has_its_own_finding()
+void tst_doubtful_chips::each_chip_has_its_own_finding()
 {
     Board13 board;
     board.copy(5, 3, 5, 2);
     board.fill(6, 4, 0x00);
-    const device::SuspectChips found = device::suspect_chips(*board.store, board.tags);
+    const device::DoubtfulChips found = device::doubtful_chips(*board.store, board.tags);
     QCOMPARE(found.message,
         QStringLiteral("Микросхема b6p4 целиком из нулей; Микросхема b5p3 совпадает с b5p2 байт в байт")
             + cause);
@@ -128,15 +128,15 @@ void tst_suspect_chips::each_chip_has_its_own_finding()
 }
 
 // A chip not read holds 0xFF in the store: it says nothing of the board.
-void tst_suspect_chips::unread_chips_are_not_looked_at()
+void tst_doubtful_chips::unread_chips_are_not_looked_at()
 {
     Board13 board;
     board.fill(5, 1, 0xFF);
     board.store->rom_loaded[board.chip_at(5, 1)] = 0;
     board.copy(5, 2, 5, 0);
     board.store->rom_loaded[board.chip_at(5, 2)] = 0;
-    QVERIFY(device::suspect_chips(*board.store, board.tags).message.isEmpty());
+    QVERIFY(device::doubtful_chips(*board.store, board.tags).message.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_suspect_chips)
-#include "tst_suspect_chips.moc"
+QTEST_GUILESS_MAIN(tst_doubtful_chips)
+#include "tst_doubtful_chips.moc"
