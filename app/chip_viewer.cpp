@@ -83,7 +83,12 @@ ChipViewer::ChipViewer(const device::DeviceStore &store, std::int32_t tag, QWidg
     refresh();
 }
 
-ChipViewer::~ChipViewer() = default;
+// The dialog hides its children as it goes, after the members are gone, and the table asks its
+// model for its rows then: it has none by that time.
+ChipViewer::~ChipViewer()
+{
+    table_->setModel(nullptr);
+}
 
 QWidget *ChipViewer::build_controls()
 {
@@ -332,22 +337,23 @@ void ChipViewer::say(const QString &text, bool wrong)
     message_label_->setStyleSheet(wrong ? QStringLiteral("color: #c00000") : QString());
 }
 
-void show_chip_viewer(
+ChipViewer *show_chip_viewer(
     QWidget &parent, const device::DeviceStore &store, const device::MemMapView &map, std::int32_t tag)
 {
     if (device::slot_with_tag(device::mem_map_tags(store.configuration()), tag) < 0)
-        return;
+        return nullptr;
     for (ChipViewer *open : parent.findChildren<ChipViewer *>(Qt::FindDirectChildrenOnly)) {
         if (open->tag() == tag && open->isVisible()) {
             open->raise();
             open->activateWindow();
-            return;
+            return open;
         }
     }
     auto *viewer = new ChipViewer(store, tag, &parent);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(&map, &device::MemMapView::refreshed, viewer, &ChipViewer::refresh);
     viewer->show();
+    return viewer;
 }
 
 } // namespace app

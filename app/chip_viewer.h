@@ -110,8 +110,8 @@ private:
 };
 
 // Opens the viewer of the ROM cell with `tag` over `parent`, or brings forward the one open
-// already; it follows the map's redraws.
-void show_chip_viewer(
+// already, and returns it; it follows the map's redraws. Null when no such cell is on the map.
+ChipViewer *show_chip_viewer(
     QWidget &parent, const device::DeviceStore &store, const device::MemMapView &map, std::int32_t tag);
 
 } // namespace app

@@ -104,6 +104,7 @@ MainWindow::MainWindow(const QStringList &arguments, serial::PortWatch::Lister l
     , ask_stop_log_(ask_stop_session_log)
     , save_prompts_(&dialog_prompts_)
     , restore_prompts_(&dialog_restore_prompts_)
+    , check_prompts_(&dialog_check_prompts_)
 {
     setObjectName(QStringLiteral("main_window"));
     setWindowTitle(QStringLiteral("Велестра"));
@@ -132,6 +133,7 @@ MainWindow::MainWindow(const QStringList &arguments, serial::PortWatch::Lister l
     restore_view_->set_restore(*restore_);
     poll_driver_->set_after_tick([this] {
         restore_->tick();
+        take_check_result();
         offer_resume();
     });
     verified_read_action_->setChecked(settings_.value(verified_reads_key, true).toBool());
@@ -364,9 +366,11 @@ void MainWindow::connect_operations()
             operation_started(engine.start_board_checksum(tag));
     });
     connect(mem_map_view_, &device::MemMapView::save_bank_requested, this, &MainWindow::save_bank_file);
-    connect(mem_map_view_, &device::MemMapView::show_contents_requested, this,
-        [this](int tag) { show_chip_viewer(*this, store_, *mem_map_view_, tag); });
+    connect(
+        mem_map_view_, &device::MemMapView::show_contents_requested, this, &MainWindow::show_chip_contents);
     connect(mem_map_view_, &device::MemMapView::read_all_requested, this, &MainWindow::read_all);
+    connect(
+        mem_map_view_, &device::MemMapView::check_image_requested, this, &MainWindow::check_against_image);
     connect(
         mem_map_view_, &device::MemMapView::configuration_selected, this, &MainWindow::select_configuration);
     connect(setpoint_view_, &device::SetpointView::setpoint_read_requested, this,
@@ -448,7 +452,8 @@ void MainWindow::cancel_transfer()
     engine_->cancel();
     // The stopped bank is no longer being read.
     status_bar_->set_text(1, QString());
-    status_bar_->set_message(QStringLiteral("Чтение прервано"));
+    status_bar_->set_message(
+        check_image_path_.isEmpty() ? QStringLiteral("Чтение прервано") : QStringLiteral("Сверка прервана"));
     poll_driver_->wake();
 }
 

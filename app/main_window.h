@@ -18,13 +18,15 @@
 // the board's bytes: port -> engine -> store -> views. After every tick the
 // setpoint restore (odt/setpoint_restore.h) takes its next step; its handlers
 // are in main_window_restore.cpp. The port's own handlers (chosen, lost, back,
-// the chooser's list) are in main_window_port.cpp.
+// the chooser's list) are in main_window_port.cpp; "Сверить с образом…" and
+// what it found, in main_window_check.cpp.
 //
 // Its widgets, actions, timer and poll driver carry object names, their
 // members' without the underscore ("status_bar", "cancel_button"), by which
 // the tests find them.
 #pragma once
 
+#include "app/check_prompts.h"
 #include "app/command_line.h"
 #include "app/port_chooser.h"
 #include "app/restore_prompts.h"
@@ -119,6 +121,8 @@ public:
     // The file and configuration questions of "Записать в плату…": the real
     // dialogs unless a test answers them.
     void set_restore_prompts(RestorePrompts &prompts) { restore_prompts_ = &prompts; }
+    // The file and configuration questions of "Сверить с образом…".
+    void set_check_prompts(CheckPrompts &prompts) { check_prompts_ = &prompts; }
 
     const serial::PortWatch &port_watch() const { return watch_; }
 
@@ -141,6 +145,8 @@ public slots:
     // "Журнал сеанса…": starts a log in a file the operator chooses, or stops the running one.
     void toggle_session_log(bool start);
     void cancel_transfer();
+    // "Сверить с образом…" (main_window_check.cpp).
+    void check_against_image();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -177,6 +183,10 @@ private:
     void start_restore(const odt::SetpointWords &words, const QString &image_path);
     // Refuses a read while a setpoint block is written, saying so.
     bool read_refused();
+    // After a tick: a check that has ended says what it found (main_window_check.cpp).
+    void take_check_result();
+    void show_check_result(const QString &image_path);
+    void show_chip_contents(std::int32_t tag);
     // While the fields' own words are written, the reads around the writing
     // leave them as the operator typed them: nothing typed is lost to "Отмена".
     bool holds_field_edits() const;
@@ -207,6 +217,10 @@ private:
     RestorePrompts *restore_prompts_;
     std::unique_ptr<WindowRestoreView> restore_view_;
     std::unique_ptr<odt::SetpointRestore> restore_;
+    DialogCheckPrompts dialog_check_prompts_;
+    CheckPrompts *check_prompts_;
+    // The image file of the check under way; empty when none runs.
+    QString check_image_path_;
     bool restoring_fields_ = false;
     // A lost port came back: the resume is offered once the line is quiet.
     bool resume_offer_due_ = false;

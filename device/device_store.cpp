@@ -12,6 +12,7 @@ void DeviceStore::reset_rom_state()
     rom_check.fill(Check::unchecked);
     rom_board_crc.fill(0xFFFF);
     rom_failure.fill(QString());
+    rom_image_check.fill(ImageCheck{});
     chip_reads.fill({});
     saved_loaded.fill(0);
 }

@@ -20,6 +20,17 @@ inline constexpr int header_words = 256;
 // nothing (read plain), that it is the board's window and bytes, or not.
 enum class Check : std::uint8_t { unchecked, verified, failed };
 
+// What the last check of the board against a saved image found of a chip (odt/board_check.h):
+// nothing yet; the board's chip is the image's (its CRC, window and page proven); it is not; or
+// it could not be checked. A read of the chip begun anew forgets it: a finding belongs to the
+// chip as it was compared.
+enum class ImageMatch : std::uint8_t { unchecked, matches, differs, failed };
+
+struct ImageCheck {
+    ImageMatch match = ImageMatch::unchecked;
+    QString reason; // failed: why; differs: why the chip could not be read in full, if it could not
+};
+
 struct DeviceStore {
     // Chip c at bytes c * chip_size .. (c + 1) * chip_size - 1, in board address order.
     std::array<std::uint8_t, chip_count * chip_size> rom_image{};
@@ -30,6 +41,9 @@ struct DeviceStore {
     std::array<Check, chip_count> rom_check{};
     std::array<std::uint16_t, chip_count> rom_board_crc{};
     std::array<QString, chip_count> rom_failure{};
+    // What the last check against an image found. A chip it found equal and did not read keeps
+    // the image chip's checksum in rom_checksum: the board proved it holds those bytes.
+    std::array<ImageCheck, chip_count> rom_image_check{};
     // The header of the last full image file made of the store: words 0 (the configuration), 16
     // and 255 are set when the image is made.
     std::array<std::uint16_t, header_words> image_header{};

@@ -20,12 +20,42 @@ CellLook blank_look()
     return {true, CellBorder::none, QString(), std::nullopt, std::nullopt, 0, QString()};
 }
 
+// What the last check against an image found, if it found anything: the latest word on the chip.
+bool image_look(const DeviceStore &store, int chip, CellLook &look)
+{
+    const ImageCheck &check = store.rom_image_check[chip];
+    const QString sum = oct_str(store.rom_checksum[chip]);
+    switch (check.match) {
+    case ImageMatch::unchecked:
+        return false;
+    case ImageMatch::matches:
+        look.colour = CellColour::green;
+        look.tooltip = QStringLiteral("Совпадает с образом: ") + sum;
+        return true;
+    case ImageMatch::differs:
+        look.colour = CellColour::orange;
+        look.tooltip = QStringLiteral("Отличается от образа");
+        if (store.rom_loaded[chip])
+            look.tooltip += QStringLiteral("; сумма прочитанного ") + sum;
+        if (!check.reason.isEmpty())
+            look.tooltip += QStringLiteral("; ") + check.reason;
+        return true;
+    case ImageMatch::failed:
+        look.colour = CellColour::red;
+        look.tooltip = QStringLiteral("Не сверено с образом: ") + check.reason;
+        return true;
+    }
+    return false;
+}
+
 CellLook rom_look(int chip, BankPage at, const DeviceStore &store)
 {
     const std::uint16_t checksum = store.rom_checksum[chip];
     // Line feed before carriage return: the cell text is kept exactly as the map has always built it.
     CellLook look{true, CellBorder::tile, QStringLiteral("ППЗУ\n\r") + oct_str(checksum), CellColour::blue,
         true, cell_tag(chip, at.bank, at.page), QString()};
+    if (image_look(store, chip, look))
+        return look;
     // A chip whose verified read never came whole is failed without having been loaded.
     if (store.rom_check[chip] == Check::failed && store.rom_loaded[chip] == 0) {
         look.colour = CellColour::red;
@@ -50,7 +80,8 @@ CellLook rom_look(int chip, BankPage at, const DeviceStore &store)
     return look;
 }
 
-// The tags are those the drawing gives, so the finding is of the configuration drawn.
+// The tags are those the drawing gives, so the finding is of the configuration drawn. What a
+// check against an image found of the chip keeps its colour: it is the board's word on it.
 void mark_doubtful(MemMapLooks &looks, const DeviceStore &store)
 {
     MemMapTags tags{};
@@ -61,7 +92,9 @@ void mark_doubtful(MemMapLooks &looks, const DeviceStore &store)
         for (CellLook &look : looks) {
             if (!look.tag || *look.tag == 0 || tag_chip(*look.tag) != suspect.chip)
                 continue;
-            if (look.colour != CellColour::red)
+            if (look.colour != CellColour::red
+                && store.rom_image_check[static_cast<std::size_t>(suspect.chip)].match
+                    == ImageMatch::unchecked)
                 look.colour = CellColour::amber;
             look.tooltip += (look.tooltip.isEmpty() ? QString() : QStringLiteral("\n")) + suspect.finding;
         }

@@ -59,8 +59,9 @@ constexpr int tag_page(std::int32_t tag)
 }
 
 enum class CellBorder { tile, none };
+// Orange: what a check against a saved image found differs (mem_map_looks).
 // Amber: read, and doubtful (device/doubtful_chips.h): a copy of another chip, or all 0x00 or 0xFF.
-enum class CellColour { window_text, green, blue, red, amber };
+enum class CellColour { window_text, green, blue, red, orange, amber };
 
 // What one drawing does to one cell. An empty optional leaves that property as it was.
 struct CellLook {
@@ -81,8 +82,10 @@ using MemMapTags = std::array<std::int32_t, map_slots>;
 // The drawing of configuration `index` (0-21) over the store's chips: not read
 // blue, read green with the host's checksum, and read verified, green
 // "Проверено" when the board's check proved it and red, with the reason, when not.
+// What a check against a saved image found goes before: green "Совпадает с образом",
+// orange "Отличается от образа", red when the chip could not be checked.
 // A read chip that cannot be what was meant (device/doubtful_chips.h) is amber
-// unless red, and its tooltip says what was found.
+// unless red or decided by such a check, and its tooltip says what was found.
 MemMapLooks mem_map_looks(int index, const DeviceStore &store);
 
 // The tags that the cells carry once configuration `index` has been drawn.

@@ -51,6 +51,8 @@ QColor font_colour(CellColour colour)
         return QColor(0, 0, 255);
     case CellColour::red:
         return QColor(255, 0, 0);
+    case CellColour::orange:
+        return QColor(224, 112, 0);
     case CellColour::amber:
         return QColor(192, 96, 0);
     }
@@ -110,6 +112,13 @@ void MemMapView::build_configuration_row()
     read_all_button_->setAutoRaise(true);
     read_all_button_->setGeometry(29, 34, 228, 26);
     connect(read_all_button_, &QToolButton::clicked, this, &MemMapView::read_all_requested);
+
+    check_image_button_ = new QToolButton(this);
+    check_image_button_->setObjectName(QStringLiteral("check_image_button"));
+    check_image_button_->setText(QStringLiteral("Сверить с образом…"));
+    check_image_button_->setAutoRaise(true);
+    check_image_button_->setGeometry(262, 34, 180, 26);
+    connect(check_image_button_, &QToolButton::clicked, this, &MemMapView::check_image_requested);
 }
 
 void MemMapView::build_map_panel()
@@ -192,8 +201,10 @@ void MemMapView::set_bank_file_item_visible(bool visible)
 void MemMapView::set_reads_enabled(bool enabled, const QString &reason)
 {
     const QString tip = enabled ? QString() : reason;
-    read_all_button_->setEnabled(enabled);
-    read_all_button_->setToolTip(tip);
+    for (QToolButton *button : {read_all_button_, check_image_button_}) {
+        button->setEnabled(enabled);
+        button->setToolTip(tip);
+    }
     for (QAction *item : {read_bank_action_, board_checksum_action_}) {
         item->setEnabled(enabled);
         item->setToolTip(tip);

@@ -5,6 +5,7 @@
 //   show_contents_requested(tag)      a menu item was chosen over the ROM cell with that tag
 //   refreshed()                       the cells were drawn anew from the store
 //   read_all_requested()              "Считать матобеспечение"
+//   check_image_requested()           "Сверить с образом…"
 //   configuration_selected(index)     the operator picked a configuration in the chooser; the
 //                                     window has the engine take it, then shows it here.
 #pragma once
@@ -43,14 +44,15 @@ public:
     // "Сохранить содержимое банка в файл" is offered only when the program was started with "-f".
     void set_bank_file_item_visible(bool visible);
 
-    // "Считать матобеспечение" and the menu's two reads work only over an open port;
-    // disabled, they give `reason` as their tooltip.
+    // "Считать матобеспечение", "Сверить с образом…" and the menu's two reads work only over
+    // an open port; disabled, they give `reason` as their tooltip.
     void set_reads_enabled(bool enabled, const QString &reason);
 
     // The elements, for the window and for tests. The cell of `slot` is null where no cell sits.
     QLabel *configuration_label() const { return configuration_label_; }
     QComboBox *configuration_chooser() const { return configuration_chooser_; }
     QToolButton *read_all_button() const { return read_all_button_; }
+    QToolButton *check_image_button() const { return check_image_button_; }
     QFrame *map_panel() const { return map_panel_; }
     MemCell *cell(int slot) const { return cells_[slot]; }
     QMenu *cell_menu() const { return cell_menu_; }
@@ -65,6 +67,7 @@ signals:
     void save_bank_requested(int tag);
     void show_contents_requested(int tag);
     void read_all_requested();
+    void check_image_requested();
     void configuration_selected(int index);
     void refreshed();
 
@@ -79,6 +82,7 @@ private:
     QLabel *configuration_label_ = nullptr;
     QComboBox *configuration_chooser_ = nullptr;
     QToolButton *read_all_button_ = nullptr;
+    QToolButton *check_image_button_ = nullptr;
     QFrame *map_panel_ = nullptr;
     std::array<MemCell *, map_slots> cells_{};
     QMenu *cell_menu_ = nullptr;

@@ -60,6 +60,29 @@ ConsoleSteps window_steps(const ProgramWindow &window)
     return steps;
 }
 
+ConsoleSteps run_steps(
+    const std::optional<ProgramState> &on_board, const ProgramWindow &window, ProgramMode mode)
+{
+    ConsoleSteps steps;
+    const auto append
+        = [&steps](const ConsoleSteps &more) { steps.insert(steps.end(), more.begin(), more.end()); };
+    if (!on_board) {
+        steps.push_back(prompt_step());
+        append(deposit_steps(mode));
+        append(window_steps(window));
+    } else {
+        if (on_board->mode != mode)
+            steps.push_back(mode_step(mode));
+        const ProgramWindow &was = on_board->window;
+        if (was.start != window.start || was.end != window.end || was.page_address != window.page_address)
+            append(window_steps(window));
+        else if (window.page && was.page != window.page)
+            steps.push_back(memory_step(window.page_address, static_cast<std::uint16_t>(*window.page)));
+    }
+    steps.push_back(start_step());
+    return steps;
+}
+
 std::u16string deposit_script(ProgramMode mode)
 {
     std::u16string text = u"\\";

@@ -128,6 +128,17 @@ ConsoleSteps deposit_steps(ProgramMode mode);
 ConsoleSteps window_steps(const ProgramWindow &window);
 ConsoleStep mode_step(ProgramMode mode);
 
+// What the board holds of the program after a run: its mode, and the window and page it walked.
+struct ProgramState {
+    ProgramMode mode;
+    ProgramWindow window;
+};
+// The steps of the next run in `mode` on `window` when the board holds `on_board` (nothing: the
+// program may not be there): from the console's prompt, the program deposited and the window set;
+// or only what changes, the mode, the registers of a new window, or its page; then "P".
+ConsoleSteps run_steps(
+    const std::optional<ProgramState> &on_board, const ProgramWindow &window, ProgramMode mode);
+
 // The same deposit as a plain script (odt/odt_scripts.h): opened by a CR, every word without
 // leading zeros, the mode and the PC; the value of R7 is left for the next script's CR to deposit.
 std::u16string deposit_script(ProgramMode mode);

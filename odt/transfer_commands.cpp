@@ -22,6 +22,8 @@ QString TransferEngine::refusal() const
 {
     if (depositing())
         return QStringLiteral("Идёт запись блока уставок: чтение возможно после её окончания.");
+    if (!idle() && in_check_)
+        return QStringLiteral("Идёт сверка с образом: чтение возможно после её окончания.");
     if (!idle())
         return QStringLiteral("Идёт чтение: следующее возможно после его окончания.");
     if (drain_.active())
@@ -163,8 +165,11 @@ void TransferEngine::begin_chip_read(int slot, ChipStart start)
     captured_whole_ = false;
     window_ = bank_window(device::tag_bank(tag), device::tag_page(tag));
     store_.begin_chip_read(device::tag_chip(tag), attempt_ + 1);
+    store_.rom_image_check[device::tag_chip(tag)] = {};
     prepare_bank(tag);
-    if (checking_)
+    if (in_check_)
+        start_steps(program_run(ProgramMode::dump));
+    else if (checking_)
         start_steps(chip_steps(tag, start));
     else
         start_typing(start == ChipStart::deposit ? OdtScripts::dump_prog : OdtScripts::restart_cmd,
@@ -182,7 +187,9 @@ void TransferEngine::begin_setpoint_read(ChipStart start)
     sender_.select_range(window_.start, window_.end);
     captured_ = 0;
     captured_whole_ = false;
-    if (checking_)
+    if (in_check_)
+        start_steps(program_run(ProgramMode::dump));
+    else if (checking_)
         start_steps(setpoint_steps(window_, start));
     else
         start_typing(OdtScripts::dump_prog, ScriptSender::Step::r1);
@@ -253,6 +260,7 @@ void TransferEngine::begin_transfer(int chips, int halves)
 {
     resumable_ = false;
     reading_all_ = false;
+    in_check_ = false;
     attempt_ = 0;
     deposit_next_ = false;
     cancelled_ = false;

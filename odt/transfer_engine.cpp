@@ -26,6 +26,8 @@ TransferEngine::TransferEngine(serial::ByteLink &link, TransferView &view, devic
 int TransferEngine::tick(TransferTime now)
 {
     last_tick_ = now;
+    if (in_check_)
+        check_.clock_at(now);
     const int n = link_.read(receive_buffer_.data(), serial::read_chunk);
     if (drain_.active() && drain_step(n, now))
         return n;
@@ -299,6 +301,8 @@ std::span<std::uint8_t> TransferEngine::capture_target()
     case Target::setpoints_high:
         return std::span(store_.setpoint_block).last(setpoint_capture_size);
     case Target::deposits:
+    case Target::check_chip:
+    case Target::check_setpoints:
         return {};
     }
     return {};
@@ -306,7 +310,7 @@ std::span<std::uint8_t> TransferEngine::capture_target()
 
 int TransferEngine::capture_size() const
 {
-    const int data = is_chip_capture() ? bank_capture_size : setpoint_capture_size;
+    const int data = is_check_capture() ? 0 : is_chip_capture() ? bank_capture_size : setpoint_capture_size;
     return checking_ ? data + static_cast<int>(trailer_size) : data;
 }
 
@@ -321,6 +325,7 @@ void TransferEngine::report_capture()
     switch (target_) {
     case Target::run_chip:
     case Target::one_chip:
+    case Target::check_chip:
         source = QStringLiteral("банк %1, страница %2")
                      .arg(device::tag_bank(cell_tags_[slot_]))
                      .arg(device::tag_page(cell_tags_[slot_]));
@@ -330,6 +335,11 @@ void TransferEngine::report_capture()
         break;
     case Target::setpoints_high:
         source = QStringLiteral("уставки ") + device::setpoint_half_range(device::SetpointHalf::high);
+        break;
+    case Target::check_setpoints:
+        source = QStringLiteral("уставки %1-%2")
+                     .arg(device::octal_word_text(device::setpoint_base),
+                         device::octal_word_text(device::setpoint_address(device::setpoint_words - 1)));
         break;
     case Target::deposits:
         return;
@@ -343,6 +353,8 @@ TransferProgress TransferEngine::progress() const
     // and a write is not cut short halfway.
     if (idle() || depositing())
         return {};
+    if (in_check_)
+        return check_progress();
     // A capture done is counted among the captures done: its bytes are not the next one's.
     ProgressCounter::Position position{TransferProgress::Kind::none, 0, capturing_ ? captured_ : 0,
         sender_.keystrokes_left(), sender_.checked()};
@@ -359,6 +371,8 @@ TransferProgress TransferEngine::progress() const
         position.kind = reading_all_ ? TransferProgress::Kind::run : TransferProgress::Kind::setpoints;
         break;
     case Target::deposits:
+    case Target::check_chip:
+    case Target::check_setpoints:
         break;
     }
     TransferProgress progress = progress_.progress(position);

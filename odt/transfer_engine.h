@@ -31,12 +31,18 @@
 // dropped (odt/line_drain.h). After every command and tick the view hears how
 // far the transfer has come (odt/progress_counter.h), when that changed.
 //
+// The check against a saved image (start_board_check, transfer_check.cpp) is a run of
+// its own: the board's program in check mode on each ROM chip and on the setpoint
+// block, and a verified read of a part whose CRC differs (odt/board_check.h).
+//
 // The engine finds the ROM cells of the selected configuration itself, with
 // device::mem_map_tags(); the window tells it when the operator selects another.
 #pragma once
 
 #include "device/device_store.h"
 #include "device/mem_map.h"
+#include "image/image_reader.h"
+#include "odt/board_check.h"
 #include "odt/board_program.h"
 #include "odt/console_step.h"
 #include "odt/line_drain.h"
@@ -76,6 +82,8 @@ public:
         setpoints_low, // 173000-173016, bytes 0-15 of the setpoint block
         setpoints_high, // 173020-173036, bytes 16-31
         deposits, // no capture: words typed into the board's memory
+        check_chip, // the trailer of the chip of slot(), checked against a saved image
+        check_setpoints, // the trailer of the setpoint block, 173000-173040, checked likewise
     };
     // How a verified chip's read begins: the program deposited, with the window
     // and the page; a new bank's window and the page; or the page alone.
@@ -132,6 +140,12 @@ public:
     // "Расчитать контрольную сумму банка в ЧПУ": the board sums the cell's bank
     // and page, and its console prints R0 on the terminal screen.
     QString start_board_checksum(std::int32_t tag);
+    // "Сверить с образом…": every ROM chip of the configuration and the setpoint block
+    // checked against `image`, which must be of the selected configuration; the parts
+    // that differ read in full, verified whatever the setting says. Needs an open port.
+    QString start_board_check(const image::ImageContents &image);
+    // The last check: what it found so far, and whether it went to its end.
+    const BoardCheck &board_check() const { return check_; }
     // Why a command would be refused now, or an empty text.
     QString refusal() const;
 
@@ -208,6 +222,18 @@ private:
     int later_start_keystrokes() const;
     void report_results();
 
+    // The check against an image (transfer_check.cpp).
+    bool is_check_capture() const;
+    void begin_check_part();
+    void begin_check_run();
+    ConsoleSteps program_run(ProgramMode mode);
+    void finish_check_run();
+    void start_full_read();
+    void full_read_ended(const QString &failure);
+    void check_gave_up(const QString &reason);
+    void part_decided(bool quick);
+    TransferProgress check_progress() const;
+
     // Starting one (transfer_commands.cpp).
     void begin_transfer(int chips, int halves);
     void begin_chip_read(int slot, ChipStart start);
@@ -256,6 +282,11 @@ private:
     bool read_all_setpoints_ = true;
     bool resumable_ = false;
     QStringList failed_; // what the transfer gave up as failed, by name and reason
+    // The check against an image under way (or the last one), and what the board holds of
+    // the program: nothing known when it may have to be deposited anew.
+    bool in_check_ = false;
+    BoardCheck check_;
+    std::optional<ProgramState> on_board_;
 
     std::array<std::uint8_t, serial::read_chunk> receive_buffer_{};
 };

@@ -22,7 +22,9 @@ QString setpoint_half_text(TransferEngine::Target target)
 
 void TransferEngine::finish_capture()
 {
-    if (is_chip_capture())
+    if (is_check_capture())
+        finish_check_run();
+    else if (is_chip_capture())
         finish_chip();
     else
         finish_setpoints();
@@ -45,6 +47,8 @@ void TransferEngine::finish_chip()
     view_.refresh_map();
     if (target_ == Target::run_chip)
         continue_run();
+    else if (in_check_)
+        full_read_ended(capture_fault_);
 }
 
 void TransferEngine::finish_setpoints()
@@ -61,14 +65,20 @@ void TransferEngine::finish_setpoints()
     view_.refresh_setpoints();
     if (reading_all_)
         continue_run();
+    else if (in_check_)
+        full_read_ended(capture_fault_);
 }
 
 // What the board's trailer says of the capture: empty when it proves it, the
 // CRC of the bytes that came the board's own, and the window and page it
 // walked the ones asked for; else each difference, for the operator.
+//
+// A check's CRC is the board's word on its chip, no fault of the line: only its
+// window and page are judged here.
 QString TransferEngine::check_of_capture()
 {
-    const std::uint16_t crc = crc16_t10dif(capture_target());
+    const std::uint16_t crc
+        = is_check_capture() ? parse_trailer(trailer_).crc : crc16_t10dif(capture_target());
     QStringList faults;
     for (const TrailerDifference &difference : check_trailer(parse_trailer(trailer_), window_, crc)) {
         const QString wanted = device::octal_word_text(difference.wanted);
@@ -111,6 +121,7 @@ void TransferEngine::attempt_failed(const QString &reason, bool drain)
 {
     if (drain)
         drain_.start(last_activity());
+    on_board_.reset();
     if (++attempt_ < attempts_) {
         read_again();
         return;
@@ -121,7 +132,9 @@ void TransferEngine::attempt_failed(const QString &reason, bool drain)
 void TransferEngine::read_again()
 {
     progress_.add_capture(capture_size());
-    if (is_chip_capture())
+    if (is_check_capture())
+        begin_check_run();
+    else if (is_chip_capture())
         begin_chip_read(slot_, ChipStart::deposit);
     else
         begin_setpoint_read();
@@ -132,9 +145,13 @@ void TransferEngine::read_again()
 // deposited anew.
 void TransferEngine::give_up(const QString &reason)
 {
-    failed_.append((is_chip_capture() ? bank_page_text(cell_tags_[slot_]) : setpoint_half_text(target_))
-        + QStringLiteral(": ") + reason);
-    if (captured_whole_) {
+    if (!in_check_)
+        failed_.append((is_chip_capture() ? bank_page_text(cell_tags_[slot_]) : setpoint_half_text(target_))
+            + QStringLiteral(": ") + reason);
+    on_board_.reset();
+    if (is_check_capture()) {
+        check_gave_up(reason);
+    } else if (captured_whole_) {
         capture_fault_ = reason;
         deposit_next_ = true;
         finish_capture();
@@ -147,6 +164,8 @@ void TransferEngine::give_up(const QString &reason)
         view_.refresh_map();
         if (target_ == Target::run_chip)
             continue_run();
+        else if (in_check_)
+            full_read_ended(reason);
     } else {
         const std::size_t h = target_ == Target::setpoints_low ? 0 : 1;
         store_.setpoint_check[h] = device::Check::failed;
@@ -155,6 +174,8 @@ void TransferEngine::give_up(const QString &reason)
         view_.refresh_setpoints();
         if (reading_all_)
             continue_run();
+        else if (in_check_)
+            full_read_ended(reason);
     }
     if (!sender_.busy())
         end_transfer();
@@ -263,6 +284,12 @@ void TransferEngine::report_results()
 {
     if (!checking_)
         return;
+    // The check says what it found, and what it could not check, in words of its own.
+    if (in_check_) {
+        if (check_.complete())
+            view_.set_status_panel(1, check_summary(check_));
+        return;
+    }
     // The chips as the store has them: a run resumed, or one that read only the
     // unfinished chips, counts each chip of the configuration once.
     if (reading_all_) {

@@ -39,6 +39,11 @@ QString progress_text(const TransferProgress &progress)
     case TransferProgress::Kind::bank:
         text = bank_page_text(progress.tag);
         break;
+    case TransferProgress::Kind::check:
+        text = progress.chip == 0
+            ? QStringLiteral("Сверка: блок уставок")
+            : QStringLiteral("Сверка: микросхема %1 из %2").arg(progress.chip).arg(progress.chips);
+        break;
     case TransferProgress::Kind::setpoints:
         // A half takes a second or two: the time left would change faster than it can be read.
         return QStringLiteral("Блок уставок") + separator + QString::number(progress.percent)

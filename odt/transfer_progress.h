@@ -1,7 +1,9 @@
 // How far the transfer under way has come, as the engine counts it, and the
 // status bar's words for it and for the bank being read: "Микросхема 3 из 6 · 42 % · осталось 1:40",
 // "Банк 2 Страница 0 · 42 % · осталось 0:05", "Блок уставок · 50 %"; a run that
-// reads its setpoint halves after its chips: "Блок уставок · 98 % · осталось 0:03".
+// reads its setpoint halves after its chips: "Блок уставок · 98 % · осталось 0:03"; and of a
+// check against an image "Сверка: микросхема 3 из 16 · 12 % · осталось 0:14", "Сверка: блок
+// уставок · 96 %".
 #pragma once
 
 #include "odt/transfer_time.h"
@@ -20,10 +22,12 @@ struct TransferProgress {
         bank, // one bank page
         setpoints, // a half of the setpoint block
         board_sum, // the board sums a bank: its answer is on the screen
+        check, // "Сверить с образом…"
     };
     Kind kind = Kind::none;
     // A run: the chip being read, counted from 1 among the configuration's ROM
     // chips in slot order, and how many there are; a re-read keeps its number.
+    // A check: the same of the chip being checked, and 0 while the setpoint block is.
     int chip = 0;
     int chips = 0;
     // A bank: its cell.

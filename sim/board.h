@@ -63,6 +63,8 @@ public:
     {
         return &rom_[static_cast<std::size_t>(chip) * device::chip_size];
     }
+    // Every RAM block, block 0 (bank 0's) first, as the processor left it.
+    const std::vector<std::uint8_t> &ram() const { return ram_; }
 
 private:
     struct Window {

@@ -111,6 +111,13 @@ void SessionLog::dropped(int bytes)
     note(QStringLiteral("[после конца передачи отброшено: %1 %2]").arg(bytes).arg(byte_word(bytes)));
 }
 
+// Blank lines, which set the report's parts apart, would be only noise among the board's.
+void SessionLog::remark(const QString &text)
+{
+    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts))
+        note(u'[' + line + u']');
+}
+
 void SessionLog::note(const QString &text)
 {
     if (!active())

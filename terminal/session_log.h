@@ -9,6 +9,7 @@
 //   12:00:01.300 *R1/000000 060000
 //   12:00:09.800 [8192 байта: банк 2, страница 0]
 //   12:00:10.400 [после конца передачи отброшено: 5120 байт]
+//   12:00:21.100 [Итог: плата совпадает с образом]
 //
 // A typed line ends with the carriage return or line feed that ends it on the
 // board; a board's line with its line feed. What is still open goes out before a
@@ -61,6 +62,8 @@ public:
     void captured(int bytes, const QString &source);
     // `bytes` the board sent after a transfer ended early, dropped as data.
     void dropped(int bytes);
+    // The tool's own words on what it did, such as a check's result: each line of `text` a note.
+    void remark(const QString &text);
 
     const Failure &failure() const { return failure_; }
     // Called when the log fails: a start that cannot open or write its file, or a

@@ -23,6 +23,9 @@ Q_DECLARE_METATYPE(odt::ProgramMode)
 Q_DECLARE_METATYPE(odt::Trailer)
 Q_DECLARE_METATYPE(std::vector<odt::TrailerDifference>)
 Q_DECLARE_METATYPE(std::vector<sim::KeyFault>)
+Q_DECLARE_METATYPE(std::optional<odt::ProgramState>)
+Q_DECLARE_METATYPE(odt::ProgramWindow)
+Q_DECLARE_METATYPE(odt::ConsoleSteps)
 
 namespace {
 
@@ -599,6 +602,52 @@ private slots:
         fixtures::session(board, deposit_keys(ProgramMode::dump));
         QVERIFY(read(0).empty());
         QVERIFY(read(1) == differences);
+    }
+
+    // What a run types from what the board holds: everything when nothing is known; then only
+    // the mode, the registers or the page that change, and "P".
+    void run_steps_data()
+    {
+        QTest::addColumn<std::optional<odt::ProgramState>>("on_board");
+        QTest::addColumn<odt::ProgramWindow>("window");
+        QTest::addColumn<ProgramMode>("mode");
+        QTest::addColumn<odt::ConsoleSteps>("steps");
+        const auto check = ProgramMode::check;
+        const odt::ProgramWindow bank3 = odt::bank_window(3, 0);
+        const odt::ProgramWindow setpoints = odt::memory_window(0173000, 0173040);
+        const auto then_p = [](odt::ConsoleSteps steps) {
+            steps.push_back(odt::start_step());
+            return steps;
+        };
+        odt::ConsoleSteps everything{odt::prompt_step()};
+        for (const odt::ConsoleStep &step : odt::deposit_steps(check))
+            everything.push_back(step);
+        for (const odt::ConsoleStep &step : odt::window_steps(bank3))
+            everything.push_back(step);
+        QTest::newRow("nothing known")
+            << std::optional<odt::ProgramState>() << bank3 << check << then_p(everything);
+        QTest::newRow("the same window")
+            << std::optional(odt::ProgramState{check, bank3}) << bank3 << check << then_p({});
+        QTest::newRow("another page of the bank")
+            << std::optional(odt::ProgramState{check, odt::bank_window(5, 0)}) << odt::bank_window(5, 2)
+            << check << then_p({odt::memory_step(page_register_high, 2)});
+        QTest::newRow("another bank")
+            << std::optional(odt::ProgramState{check, bank3}) << odt::bank_window(4, 0) << check
+            << then_p(odt::window_steps(odt::bank_window(4, 0)));
+        QTest::newRow("read in full after a check")
+            << std::optional(odt::ProgramState{check, bank3}) << bank3 << ProgramMode::dump
+            << then_p({odt::mode_step(ProgramMode::dump)});
+        QTest::newRow("the setpoint block after a bank")
+            << std::optional(odt::ProgramState{check, odt::bank_window(6, 3)}) << setpoints << check
+            << then_p(odt::window_steps(setpoints));
+    }
+    void run_steps()
+    {
+        QFETCH(std::optional<odt::ProgramState>, on_board);
+        QFETCH(odt::ProgramWindow, window);
+        QFETCH(ProgramMode, mode);
+        QFETCH(odt::ConsoleSteps, steps);
+        QCOMPARE(odt::run_steps(on_board, window, mode), steps);
     }
 
     void check_configuration_13_data()

@@ -140,6 +140,7 @@ private slots:
     void highlights_what_differs_from_the_image();
     void a_difference_goes_with_the_bytes_it_was_found_in();
     void follows_the_map_and_closes_with_its_cell();
+    void goes_with_its_window_while_open();
     void the_cell_menu_opens_it_beside_a_working_terminal();
 
 private:
@@ -392,6 +393,22 @@ void tst_chip_viewer::follows_the_map_and_closes_with_its_cell()
     QVERIFY(shown.isNull());
     app::show_chip_viewer(window, *store, map, read_chip);
     QVERIFY(window.findChildren<ChipViewer *>().isEmpty());
+}
+
+// The window closed with a viewer open, just after it was opened on a difference: the viewer
+// goes with it, its table hidden as the dialog goes without a look at the listing it had.
+void tst_chip_viewer::goes_with_its_window_while_open()
+{
+    auto window = std::make_unique<QWidget>();
+    auto *map = new device::MemMapView(*store, window.get());
+    map->show_configuration(0);
+    window->show();
+    ChipViewer *shown = app::show_chip_viewer(*window, *store, *map, read_chip);
+    QVERIFY(shown && shown->isVisible());
+    shown->show_difference(made_up_difference(*store));
+    QPointer<ChipViewer> open = shown;
+    window.reset();
+    QVERIFY(open.isNull());
 }
 
 void tst_chip_viewer::the_cell_menu_opens_it_beside_a_working_terminal()

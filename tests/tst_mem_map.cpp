@@ -52,6 +52,9 @@ private slots:
     void doubtful_chips_are_marked();
     void checked_chips_say_what_the_board_summed_data();
     void checked_chips_say_what_the_board_summed();
+    void a_check_against_an_image_goes_before_the_read_data();
+    void a_check_against_an_image_goes_before_the_read();
+    void a_check_keeps_its_colour_on_a_suspect_chip();
     void configuration_17_has_no_tagged_cell();
     void searches_over_tags();
     void tag_fields();
@@ -239,6 +242,76 @@ void tst_mem_map::checked_chips_say_what_the_board_summed()
     QCOMPARE(look.text, QStringLiteral("ППЗУ\n\r17002"));
     QCOMPARE(look.tooltip, tooltip);
     QCOMPARE(look.tag, cell_tag(0, 2, 0));
+}
+
+void tst_mem_map::a_check_against_an_image_goes_before_the_read_data()
+{
+    QTest::addColumn<int>("loaded");
+    QTest::addColumn<Check>("check");
+    QTest::addColumn<ImageMatch>("match");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<CellColour>("colour");
+    QTest::addColumn<QString>("tooltip");
+    QTest::newRow("matches, proven and not read") << 0 << Check::unchecked << ImageMatch::matches << ""
+                                                  << CellColour::green << "Совпадает с образом: 17002";
+    QTest::newRow("matches, read before") << 1 << Check::verified << ImageMatch::matches << ""
+                                          << CellColour::green << "Совпадает с образом: 17002";
+    QTest::newRow("differs, read in full")
+        << 1 << Check::verified << ImageMatch::differs << "" << CellColour::orange
+        << "Отличается от образа; сумма прочитанного 17002";
+    QTest::newRow("differs, its read failed")
+        << 0 << Check::failed << ImageMatch::differs
+        << "прочитать с проверкой не удалось: данные пришли не все" << CellColour::orange
+        << "Отличается от образа; прочитать с проверкой не удалось: данные пришли не все";
+    QTest::newRow("could not be checked")
+        << 1 << Check::verified << ImageMatch::failed << "плата читала с 000000, а не с 020000"
+        << CellColour::red << "Не сверено с образом: плата читала с 000000, а не с 020000";
+}
+
+void tst_mem_map::a_check_against_an_image_goes_before_the_read()
+{
+    QFETCH(int, loaded);
+    QFETCH(Check, check);
+    QFETCH(ImageMatch, match);
+    QFETCH(QString, reason);
+    QFETCH(CellColour, colour);
+    QFETCH(QString, tooltip);
+    const auto chips = std::make_unique<DeviceStore>();
+    chips->rom_loaded[0] = static_cast<std::uint8_t>(loaded);
+    chips->chip(0)[0] = 0x02; // not all 0x00: no suspect chip
+    chips->rom_checksum[0] = 0x1E02;
+    chips->rom_check[0] = check;
+    chips->rom_failure[0] = QStringLiteral("данные пришли не все");
+    chips->rom_image_check[0] = {match, reason};
+    const CellLook look = draw(0, *chips)[slot_of(2, 0)];
+    QCOMPARE(look.colour, colour);
+    QCOMPARE(look.text, QStringLiteral("ППЗУ\n\r17002"));
+    QCOMPARE(look.tooltip, tooltip);
+    // A configuration drawn anew from a store that forgot its chips forgets the finding too.
+    chips->reset_rom_state();
+    QCOMPARE(draw(0, *chips)[slot_of(2, 0)].colour, CellColour::blue);
+}
+
+// A chip swapped in from another socket is what a check reads in full, and a copy of the other
+// chip: orange, as the check found it, with the copy named; the other one, read and not checked,
+// amber. Configuration "1": chip 0 is bank 2 page 0, chip 2 bank 4 page 0.
+void tst_mem_map::a_check_keeps_its_colour_on_a_suspect_chip()
+{
+    const auto chips = std::make_unique<DeviceStore>();
+    for (const int chip : {0, 2}) {
+        chips->rom_loaded[chip] = 1;
+        chips->rom_check[chip] = Check::verified;
+        chips->chip(chip)[7] = 1;
+        chips->rom_checksum[chip] = 1;
+    }
+    chips->rom_image_check[2] = {ImageMatch::differs, QString()};
+    const MemMapLooks looks = draw(0, *chips);
+    const QString copy = QStringLiteral("\nМикросхема b4p0 совпадает с b2p0 байт в байт");
+    QCOMPARE(looks[slot_of(4, 0)].colour, CellColour::orange);
+    QVERIFY2(looks[slot_of(4, 0)].tooltip.startsWith(
+                 QStringLiteral("Отличается от образа; сумма прочитанного 1") + copy),
+        qPrintable(looks[slot_of(4, 0)].tooltip));
+    QCOMPARE(looks[slot_of(2, 0)].colour, CellColour::amber);
 }
 
 void tst_mem_map::configuration_17_has_no_tagged_cell()

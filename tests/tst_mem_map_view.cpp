@@ -76,6 +76,8 @@ void tst_mem_map_view::layout_of_the_tab_page()
     QVERIFY(!view->configuration_chooser()->isEditable());
     QCOMPARE(view->read_all_button()->text(), QStringLiteral("Считать матобеспечение"));
     QCOMPARE(view->read_all_button()->geometry(), QRect(29, 34, 228, 26));
+    QCOMPARE(view->check_image_button()->text(), QStringLiteral("Сверить с образом…"));
+    QCOMPARE(view->check_image_button()->geometry(), QRect(262, 34, 180, 26));
     QCOMPARE(view->map_panel()->geometry(), QRect(-36, 59, 512, 377));
 
     const int row_y[] = {28, 75, 122, 170, 217, 265, 313};
@@ -248,6 +250,10 @@ void tst_mem_map_view::menu_items_report_their_tag()
 
     QSignalSpy read_all(view, &MemMapView::read_all_requested);
     QTest::mouseClick(view->read_all_button(), Qt::LeftButton);
+    QCOMPARE(read_all.count(), 1);
+    QSignalSpy check_image(view, &MemMapView::check_image_requested);
+    QTest::mouseClick(view->check_image_button(), Qt::LeftButton);
+    QCOMPARE(check_image.count(), 1);
     QCOMPARE(read_all.count(), 1);
 }
 

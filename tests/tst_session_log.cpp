@@ -66,6 +66,7 @@ class tst_session_log : public QObject {
 private slots:
     void a_short_session();
     void without_time_stamps();
+    void a_remark_is_a_note_a_line();
     void notes_count_in_russian_data();
     void notes_count_in_russian();
     void a_new_log_goes_to_the_end_of_the_file();
@@ -119,6 +120,26 @@ void tst_session_log::without_time_stamps()
         QStringLiteral("\n*\n> R1/060000\n*R1/000000 060000\n> R7/200\n*R7/200\n> P\n*P\n"
                        "[8192 байта: банк 2, страница 0]\n000230\n> AА\nДТУК\n"
                        "[журнал сеанса остановлен 2026-12-16 12:00:00]\n"));
+}
+
+// A check's report among the board's lines: the board's open line goes first, each line of the
+// report is a note, and its blank lines are left out.
+void tst_session_log::a_remark_is_a_note_a_line()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("check.log"));
+    SessionLog log{SteppingClock()};
+    QVERIFY(log.start(path));
+    log.set_time_stamps(false);
+    receive(log, "000202\r\n@");
+    log.remark(
+        QStringLiteral("Итог: плата совпадает с образом\n\nМикросхема 0, банк 2, страница 0: совпадает с "
+                       "образом\n"));
+    log.stop();
+    QCOMPARE(read_text(path).section(u'\n', 1),
+        QStringLiteral(
+            "000202\n*\n[Итог: плата совпадает с образом]\n[Микросхема 0, банк 2, страница 0: совпадает "
+            "с образом]\n[журнал сеанса остановлен 2026-12-16 12:00:00]\n"));
 }
 
 void tst_session_log::notes_count_in_russian_data()

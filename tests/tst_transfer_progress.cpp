@@ -42,6 +42,10 @@ void tst_transfer_progress::texts_data()
     QTest::newRow("setpoints") << TransferProgress{Kind::setpoints, 0, 0, 0, 50, TransferTime(1s)}
                                << QStringLiteral("Блок уставок · 50 %");
     QTest::newRow("board sum") << TransferProgress{Kind::board_sum, 0, 0, 0, 0, std::nullopt} << QString();
+    QTest::newRow("check, a chip") << TransferProgress{Kind::check, 3, 16, 0, 12, TransferTime(14s)}
+                                   << QStringLiteral("Сверка: микросхема 3 из 16 · 12 % · осталось 0:14");
+    QTest::newRow("check, the setpoint block") << TransferProgress{Kind::check, 0, 16, 0, 96, std::nullopt}
+                                               << QStringLiteral("Сверка: блок уставок · 96 %");
     QTest::newRow("nothing runs") << TransferProgress{} << QString();
 }
 

@@ -95,13 +95,15 @@ std::unique_ptr<app::MainWindow> window_on(Adapters &adapters, const QStringList
     return window;
 }
 
-// The reads over the port: "Считать матобеспечение", the cell menu's two, the setpoint buttons.
+// The reads over the port: "Считать матобеспечение", "Сверить с образом…", the cell menu's two,
+// the setpoint buttons.
 void verify_reads(const app::MainWindow &window, bool enabled)
 {
     const device::MemMapView &map = *window_fixtures::mem_map_view(window);
     const device::SetpointView &setpoints = *window_fixtures::setpoint_view(window);
     const QString reason = enabled ? QString() : QStringLiteral("Порт не открыт: выберите порт под экраном");
     for (QAbstractButton *button : {static_cast<QAbstractButton *>(map.read_all_button()),
+             static_cast<QAbstractButton *>(map.check_image_button()),
              static_cast<QAbstractButton *>(setpoints.read_button(device::SetpointHalf::low)),
              static_cast<QAbstractButton *>(setpoints.read_button(device::SetpointHalf::high))}) {
         QCOMPARE(button->isEnabled(), enabled);

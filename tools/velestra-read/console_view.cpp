@@ -46,7 +46,10 @@ bool ConsoleView::chip_target() const
 // now holds as read, and that was not yet finished, is news.
 void ConsoleView::refresh_map()
 {
-    if (engine_ == nullptr || !chip_target())
+    if (engine_ == nullptr)
+        return;
+    say_image_checks();
+    if (!chip_target())
         return;
     const std::int32_t tag = engine_->cell_tags()[static_cast<std::size_t>(engine_->slot())];
     const auto chip = static_cast<std::size_t>(device::tag_chip(tag));
@@ -57,6 +60,36 @@ void ConsoleView::refresh_map()
         progress_.warn(chip_result(store_, tag));
     else
         progress_.say(chip_result(store_, tag));
+}
+
+// What a check has found of a chip since it was said last: it matches, or it differs (first
+// before its full read, then after it, once more only if the read found it equal after all).
+void ConsoleView::say_image_checks()
+{
+    for (const std::int32_t tag : engine_->cell_tags()) {
+        if (tag == 0)
+            continue;
+        const auto chip = static_cast<std::size_t>(device::tag_chip(tag));
+        const device::ImageCheck &check = store_.rom_image_check[chip];
+        if (check.match == image_said_[chip])
+            continue;
+        image_said_[chip] = check.match;
+        const QString place = odt::bank_page_text(tag) + QStringLiteral(": ");
+        switch (check.match) {
+        case device::ImageMatch::unchecked:
+            break;
+        case device::ImageMatch::matches:
+            progress_.say(place + QStringLiteral("совпадает с образом"));
+            break;
+        case device::ImageMatch::differs:
+            progress_.warn(place + QStringLiteral("отличается от образа")
+                + (check.reason.isEmpty() ? QString() : QStringLiteral("; ") + check.reason));
+            break;
+        case device::ImageMatch::failed:
+            progress_.warn(place + QStringLiteral("не сверена: ") + check.reason);
+            break;
+        }
+    }
 }
 
 // Called only when a setpoint half was finished, verified or not.

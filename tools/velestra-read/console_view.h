@@ -2,7 +2,8 @@
 // standard error; each chip and setpoint half that the engine finishes is said there. How
 // each read went the store says (device::DeviceStore::chip_state, its read records); the
 // engine's own boxes are not repeated, for the run's outcome is said once, at its end, in the
-// reader's words.
+// reader's words. A check against an image names each chip as the check decides it, or finds
+// it differs.
 #pragma once
 
 #include "device/device_store.h"
@@ -35,10 +36,13 @@ public:
 
 private:
     bool chip_target() const;
+    void say_image_checks();
 
     ProgressLine &progress_;
     const device::DeviceStore &store_;
     const odt::TransferEngine *engine_ = nullptr;
     // The chips already said, each once.
     std::array<bool, device::chip_count> told_{};
+    // What a check against an image was last said to have found of each chip.
+    std::array<device::ImageMatch, device::chip_count> image_said_{};
 };

@@ -62,11 +62,14 @@ const Option options[] = {
             c.port = v;
             return !v.isEmpty() && (!serial::is_tcp_name(v) || serial::tcp_address(v));
         }},
-    {"--config", nullptr, "N", "конфигурация памяти платы, 1..22, как в окне; обязательна",
+    {"--config", nullptr, "N",
+        "конфигурация памяти платы, 1..22, как в окне; обязательна,\n"
+        "кроме --check",
         "номер конфигурации от 1 до 22", false,
         [](ReadCommand &c, const QString &v, QStringList &) {
             const auto n = number_in(v, 1, device::config_count);
             c.config_index = n.value_or(1) - 1;
+            c.config_given = true;
             return n.has_value();
         }},
     {"--all", nullptr, nullptr, "все микросхемы ППЗУ конфигурации", nullptr, false,
@@ -81,6 +84,15 @@ const Option options[] = {
         [](ReadCommand &, const QString &v, QStringList &chips) {
             chips.append(v);
             return chip_name(v).has_value();
+        }},
+    {"--check", nullptr, "ОБРАЗ",
+        "сверить плату с полным образом: CRC каждой микросхемы\n"
+        "и блока уставок считает плата, отличающееся читается\n"
+        "целиком; отчёт в ОБРАЗ.check.txt",
+        "имя файла полного образа", false,
+        [](ReadCommand &c, const QString &v, QStringList &) {
+            c.check = v;
+            return !v.isEmpty();
         }},
     {"--setpoints", nullptr, nullptr, "блок уставок 173000-173036", nullptr, false,
         [](ReadCommand &c, const QString &, QStringList &) {
@@ -222,6 +234,14 @@ QString combination_error(const std::map<QString, int> &given, const ReadCommand
     };
     if (count("--port") == 0)
         return QStringLiteral("не указан порт: --port ПОРТ");
+    if (!command.check.isEmpty()) {
+        for (const char *name : {"--all", "--chip", "--setpoints", "--output", "--bank-dir", "--force",
+                 "--plain", "--keep-failed"}) {
+            if (count(name) > 0)
+                return QStringLiteral("--check и %1 вместе не указываются").arg(QLatin1String(name));
+        }
+        return {};
+    }
     if (count("--config") == 0)
         return QStringLiteral("не указана конфигурация: --config N");
     if (!command.all && count("--chip") == 0 && !command.setpoints)
@@ -256,9 +276,11 @@ QString usage_text()
     QString text = QStringLiteral(
         "Использование: velestra-read --port ПОРТ --config N (--all | --chip C... | --setpoints)\n"
         "                             (-o ФАЙЛ | --bank-dir КАТАЛОГ) [параметры]\n"
+        "               velestra-read --port ПОРТ --check ОБРАЗ [--config N] [параметры]\n"
         "Считывает микросхемы ППЗУ и блок уставок платы «Электроника МС1201» через её\n"
         "пультовый ODT, как «Считать матобеспечение» в окне Велестры, с проверкой по\n"
-        "сумме платы, и записывает полный образ с отчётом о чтении рядом.\n\n");
+        "сумме платы, и записывает полный образ с отчётом о чтении рядом. С --check\n"
+        "сверяет плату с сохранённым образом, как «Сверить с образом…» в окне.\n\n");
     for (const Option &option : options)
         text += usage_line(option);
     return text
@@ -267,10 +289,27 @@ QString usage_text()
                          "Ctrl+C (SIGINT) и SIGTERM прерывают чтение, как «Прервать» в окне: программа\n"
                          "ждёт, пока плата дошлёт начатое и вернётся к приглашению; второй Ctrl+C\n"
                          "выходит сразу. Прерванное чтение записывает файлы только с --keep-failed.\n\n"
-                         "Коды выхода: 0 всё проверено (--plain: считано) и записано; 1 что-то не прошло\n"
-                         "проверку, или файл не записался; 2 неверная командная строка; 3 порт не\n"
-                         "открылся или потерян; 4 плата не отвечает; 130 и 143 чтение прервано\n"
-                         "сигналом SIGINT или SIGTERM.\n");
+                         "Итог сверки идёт в стандартный вывод и в отчёт ОБРАЗ.check.txt (он\n"
+                         "заменяется, если есть).\n\n"
+                         "Коды выхода: 0 всё проверено (--plain: считано) и записано, с --check плата\n"
+                         "совпадает с образом; 1 что-то не прошло проверку, или файл не записался, с\n"
+                         "--check плата отличается или сверено не всё; 2 неверная командная строка\n"
+                         "или образ не годится; 3 порт не открылся или потерян; 4 плата не отвечает;\n"
+                         "130 и 143 чтение прервано сигналом SIGINT или SIGTERM.\n");
+}
+
+bool take_image_configuration(ReadCommand &command, const image::ImageContents &image, QString &error)
+{
+    const int image_index = image.header[0];
+    if (command.config_given && command.config_index != image_index) {
+        error = QStringLiteral("образ %1 снят с конфигурации %2, а указана --config %3")
+                    .arg(command.check)
+                    .arg(image_index + 1)
+                    .arg(command.config_index + 1);
+        return false;
+    }
+    command.config_index = image_index;
+    return true;
 }
 
 std::optional<ReadCommand> parse_command(const QStringList &arguments, QString &error)

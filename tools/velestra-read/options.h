@@ -1,6 +1,8 @@
 // The command line of velestra-read.
 #pragma once
 
+#include "image/image_reader.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +12,9 @@
 
 struct ReadCommand {
     QString port; // --port: a device, or tcp://HOST:PORT
-    int config_index = 0; // --config N, as index N - 1
+    int config_index = 0; // --config N, as index N - 1; with --check, the image's unless given
+    bool config_given = false;
+    QString check; // --check: the full image the board is checked against; empty: a read
     bool all = false; // --all: every ROM chip of the configuration
     std::vector<std::int32_t> cells; // --chip: the cell tags, in slot order, each once
     bool setpoints = false; // --setpoints: both halves of the block
@@ -34,3 +38,6 @@ QString usage_text();
 // `arguments` without the program's name. Nothing and `error` set on an unknown option, a
 // missing or bad value, a required option left out, or options that do not go together.
 std::optional<ReadCommand> parse_command(const QStringList &arguments, QString &error);
+
+// --check: the configuration is the image's; one given that differs is refused, with `error`.
+bool take_image_configuration(ReadCommand &command, const image::ImageContents &image, QString &error);

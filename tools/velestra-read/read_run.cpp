@@ -60,8 +60,9 @@ void catch_stop_signals()
     std::signal(SIGTERM, on_stop_signal);
 }
 
-ReadRun::ReadRun(const ReadCommand &command, ProgressLine &progress)
+ReadRun::ReadRun(const ReadCommand &command, ProgressLine &progress, const image::ImageContents *check_image)
     : command_(command)
+    , check_image_(check_image)
     , progress_(progress)
     , day_(QDate::currentDate())
     , cells_(command.cells_to_read())
@@ -72,7 +73,9 @@ ReadRun::ReadRun(const ReadCommand &command, ProgressLine &progress)
     , driver_(port_, engine_)
 {
     view_.follow(engine_);
-    if (command.all) {
+    if (check_image) {
+        commands_.push_back({Command::check});
+    } else if (command.all) {
         commands_.push_back({Command::read_all});
     } else {
         for (const std::int32_t tag : cells_)
@@ -130,7 +133,7 @@ int ReadRun::run()
     started_ = steady_now();
     start(commands_.front());
     QCoreApplication::exec();
-    return write_files(outcome());
+    return check_image_ ? outcome() : write_files(outcome());
 }
 
 bool ReadRun::open_port()
@@ -160,6 +163,9 @@ void ReadRun::start(const Command &command)
     case Command::setpoints_high:
         engine_.start_setpoint_read(device::SetpointHalf::high);
         break;
+    case Command::check:
+        engine_.start_board_check(*check_image_);
+        break;
     }
     driver_.wake();
 }
@@ -185,6 +191,8 @@ bool ReadRun::finished(const Command &command) const
         return half_done(0);
     case Command::setpoints_high:
         return half_done(1);
+    case Command::check:
+        return engine_.board_check().complete();
     }
     return false;
 }
@@ -267,26 +275,34 @@ QString ReadRun::read_names() const
         + names.join(QStringLiteral(", "));
 }
 
-// Says how the read ended and returns the exit status it gives.
+// Says how the read or the check ended and returns the exit status it gives. What a check
+// that ended early found is no answer: nothing is said of it.
 int ReadRun::outcome()
 {
     progress_.clear();
+    const QString done = check_image_ ? QString() : read_names();
+    const auto warn_done = [&] {
+        if (!done.isEmpty())
+            progress_.warn(done);
+    };
     switch (ending_) {
     case Ending::silent:
         progress_.warn(QStringLiteral("Нет данных от МС1201."));
-        progress_.warn(read_names());
+        warn_done();
         return exit_silent;
     case Ending::lost:
         progress_.warn(with_reason(serial::lost_port_message(command_.port).line, port_.error_string()));
-        progress_.warn(read_names());
+        warn_done();
         return exit_port;
     case Ending::interrupted:
-        progress_.warn(QStringLiteral("Чтение прервано"));
-        progress_.warn(read_names());
+        progress_.warn(check_image_ ? QStringLiteral("Сверка прервана") : QStringLiteral("Чтение прервано"));
+        warn_done();
         return exit_signalled + last_signal;
     case Ending::read:
         break;
     }
+    if (check_image_)
+        return check_outcome();
     QStringList failed;
     int verified = 0;
     for (const std::int32_t tag : cells_) {

@@ -1,6 +1,8 @@
 // One run of the reader: the port opened, the chips and the setpoints read one command after
 // another by the window's own transfer engine, ticked by a poll driver in the event loop, and
-// what the run leaves: its files, its messages and its exit status.
+// what the run leaves: its files, its messages and its exit status. Or, given an image, the
+// board checked against it, as "Сверить с образом…" checks it: the report on standard output
+// and beside the image (read_check.cpp).
 //
 // The engine's own time-outs end a read whose board stops answering. A board that has not
 // answered anything 2 s into the run is not waited for further: the engine would type its
@@ -25,8 +27,8 @@
 #include <vector>
 
 enum Exit {
-    exit_done = 0, // every chip and half asked for verified (plain: read), and written
-    exit_failed = 1, // one did not pass the check, or a file could not be written
+    exit_done = 0, // every chip and half asked for verified (plain: read), and written; the board matches
+    exit_failed = 1, // one did not pass the check, or a file could not be written; the board differs
     exit_usage = 2,
     exit_port = 3, // the port did not open, or went away
     exit_silent = 4, // the board did not answer
@@ -39,7 +41,9 @@ void catch_stop_signals();
 
 class ReadRun {
 public:
-    ReadRun(const ReadCommand &command, ProgressLine &progress);
+    // `check_image`: the board is checked against it instead of read; it must outlive the run.
+    ReadRun(const ReadCommand &command, ProgressLine &progress,
+        const image::ImageContents *check_image = nullptr);
     ReadRun(const ReadRun &) = delete;
     ReadRun &operator=(const ReadRun &) = delete;
     ~ReadRun();
@@ -54,7 +58,7 @@ public:
 private:
     // One of the engine's commands.
     struct Command {
-        enum Kind { read_all, bank, setpoints_low, setpoints_high };
+        enum Kind { read_all, bank, setpoints_low, setpoints_high, check };
         Kind kind;
         std::int32_t tag = 0; // a bank's cell
     };
@@ -68,11 +72,13 @@ private:
     bool stopping_done();
     void end(Ending ending);
     int outcome();
+    int check_outcome();
     int write_files(int status);
     QString write_all();
     QString read_names() const;
 
     const ReadCommand &command_;
+    const image::ImageContents *check_image_;
     ProgressLine &progress_;
     const QDate day_;
     const std::vector<std::int32_t> cells_;
