@@ -95,7 +95,7 @@ void mark_doubtful(MemMapLooks &looks, const DeviceStore &store)
             if (look.colour != CellColour::red
                 && store.rom_image_check[static_cast<std::size_t>(suspect.chip)].match
                     == ImageMatch::unchecked)
-                look.colour = CellColour::amber;
+                look.colour = CellColour::violet;
             look.tooltip += (look.tooltip.isEmpty() ? QString() : QStringLiteral("\n")) + suspect.finding;
         }
     }

@@ -60,8 +60,8 @@ constexpr int tag_page(std::int32_t tag)
 
 enum class CellBorder { tile, none };
 // Orange: what a check against a saved image found differs (mem_map_looks).
-// Amber: read, and doubtful (device/doubtful_chips.h): a copy of another chip, or all 0x00 or 0xFF.
-enum class CellColour { window_text, green, blue, red, orange, amber };
+// Violet: read, and doubtful (device/doubtful_chips.h): a copy of another chip, or all 0x00 or 0xFF.
+enum class CellColour { window_text, green, blue, red, orange, violet };
 
 // What one drawing does to one cell. An empty optional leaves that property as it was.
 struct CellLook {
@@ -84,7 +84,7 @@ using MemMapTags = std::array<std::int32_t, map_slots>;
 // "Проверено" when the board's check proved it and red, with the reason, when not.
 // What a check against a saved image found goes before: green "Совпадает с образом",
 // orange "Отличается от образа", red when the chip could not be checked.
-// A read chip that cannot be what was meant (device/doubtful_chips.h) is amber
+// A read chip that cannot be what was meant (device/doubtful_chips.h) is violet
 // unless red or decided by such a check, and its tooltip says what was found.
 MemMapLooks mem_map_looks(int index, const DeviceStore &store);
 

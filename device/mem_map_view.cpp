@@ -53,8 +53,8 @@ QColor font_colour(CellColour colour)
         return QColor(255, 0, 0);
     case CellColour::orange:
         return QColor(224, 112, 0);
-    case CellColour::amber:
-        return QColor(192, 96, 0);
+    case CellColour::violet:
+        return QColor(128, 0, 160);
     }
     return {};
 }

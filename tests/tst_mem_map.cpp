@@ -175,7 +175,7 @@ void tst_mem_map::loaded_chip_turns_green_with_its_checksum()
         QCOMPARE(looks[slot].tooltip, QString()); // read without the board's sum: nothing to say
 }
 
-// A read chip that cannot be what was meant is amber, not green, and says why; one the board
+// A read chip that cannot be what was meant is violet, not green, and says why; one the board
 // did not prove stays red and says both.
 void tst_mem_map::doubtful_chips_are_marked()
 {
@@ -193,9 +193,9 @@ void tst_mem_map::doubtful_chips_are_marked()
     const QString cause
         = QStringLiteral(": возможно, выбрана не та конфигурация памяти или плата не переключает страницы");
     const QString copy = QStringLiteral("Микросхема b4p0 совпадает с b2p0 байт в байт") + cause;
-    QCOMPARE(looks[slot_of(2, 0)].colour, CellColour::amber);
+    QCOMPARE(looks[slot_of(2, 0)].colour, CellColour::violet);
     QCOMPARE(looks[slot_of(2, 0)].tooltip, copy);
-    QCOMPARE(looks[slot_of(4, 0)].colour, CellColour::amber);
+    QCOMPARE(looks[slot_of(4, 0)].colour, CellColour::violet);
     QCOMPARE(looks[slot_of(4, 0)].tooltip, copy);
     QCOMPARE(looks[slot_of(3, 0)].colour, CellColour::green);
     QCOMPARE(looks[slot_of(6, 2)].colour, CellColour::green);
@@ -294,7 +294,7 @@ void tst_mem_map::a_check_against_an_image_goes_before_the_read()
 
 // A chip swapped in from another socket is what a check reads in full, and a copy of the other
 // chip: orange, as the check found it, with the copy named; the other one, read and not checked,
-// amber. Configuration "1": chip 0 is bank 2 page 0, chip 2 bank 4 page 0.
+// violet. Configuration "1": chip 0 is bank 2 page 0, chip 2 bank 4 page 0.
 void tst_mem_map::a_check_keeps_its_colour_on_a_suspect_chip()
 {
     const auto chips = std::make_unique<DeviceStore>();
@@ -311,7 +311,7 @@ void tst_mem_map::a_check_keeps_its_colour_on_a_suspect_chip()
     QVERIFY2(looks[slot_of(4, 0)].tooltip.startsWith(
                  QStringLiteral("Отличается от образа; сумма прочитанного 1") + copy),
         qPrintable(looks[slot_of(4, 0)].tooltip));
-    QCOMPARE(looks[slot_of(2, 0)].colour, CellColour::amber);
+    QCOMPARE(looks[slot_of(2, 0)].colour, CellColour::violet);
 }
 
 void tst_mem_map::configuration_17_has_no_tagged_cell()
