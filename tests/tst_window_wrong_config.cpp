@@ -54,13 +54,13 @@ void tst_window_wrong_config::configuration_13_on_a_board_of_configuration_1()
     QCOMPARE(rig.panel(1), QStringLiteral("Прочитано: 16, проверено: 16"));
     for (int page = 0; page <= 6; ++page) {
         const device::MemCell &cell = rig.cell(device::slot_of(5, page));
-        QCOMPARE(cell.palette().color(QPalette::WindowText), QColor(192, 96, 0));
+        QCOMPARE(cell.palette().color(QPalette::WindowText), QColor(128, 0, 160));
         QVERIFY2(cell.toolTip().startsWith(QStringLiteral("Проверено: ")), qPrintable(cell.toolTip()));
         QVERIFY2(cell.toolTip().endsWith(
                      QStringLiteral("\nМикросхемы b5p1–b5p6 совпадают с b5p0 байт в байт") + likely_cause),
             qPrintable(cell.toolTip()));
     }
-    QCOMPARE(rig.cell(device::slot_of(6, 4)).palette().color(QPalette::WindowText), QColor(192, 96, 0));
+    QCOMPARE(rig.cell(device::slot_of(6, 4)).palette().color(QPalette::WindowText), QColor(128, 0, 160));
     // The chips of banks 2 to 4 and b6p1 are the board's own: green as ever.
     for (const int slot :
         {device::slot_of(2, 0), device::slot_of(3, 0), device::slot_of(4, 0), device::slot_of(6, 1)}) {
