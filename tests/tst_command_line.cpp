@@ -42,7 +42,7 @@ void tst_command_line::reads_the_options_data()
                             << "Usage: velestra [options]" << true << none << false << 1;
     QTest::newRow("-h") << QStringList{"-h"} << int(Verdict::show_help) << "--sim-config N" << false << none
                         << false << 1;
-    QTest::newRow("--version") << QStringList{"--version"} << int(Verdict::show_version) << "velestra 1.3.1\n"
+    QTest::newRow("--version") << QStringList{"--version"} << int(Verdict::show_version) << "velestra 1.4.0\n"
                                << false << none << false << 1;
     // Refused by main(); the window, were it started, would go on without what is wrong.
     QTest::newRow("--sim-config 23") << QStringList{"--sim", "--sim-config", "23"} << int(Verdict::refuse)
@@ -93,7 +93,7 @@ void tst_command_line::program_answers_without_a_display_data()
     QTest::addColumn<QString>("err");
     QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: velestra [options]"
                             << "";
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << "velestra 1.3.1\n"
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "velestra 1.4.0\n"
                                << "";
     QTest::newRow("--sim-config 23") << QStringList{"--sim-config", "23"} << 2 << ""
                                      << "velestra: --sim-config takes a configuration from 1 to 22, not '23'";

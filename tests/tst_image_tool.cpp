@@ -299,7 +299,7 @@ void tst_image_tool::manners_data()
 
     QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: velestra-image info FILE";
     QTest::newRow("-h") << QStringList{"-h"} << 0 << "export FILE --srec OUT";
-    QTest::newRow("version") << QStringList{"--version"} << 0 << "velestra-image 1.3.1";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "velestra-image 1.4.0";
     QTest::newRow("nothing") << QStringList() << 2 << "no command";
     QTest::newRow("unknown command") << QStringList{"verify", "x.bin"} << 2 << "unknown command 'verify'";
     QTest::newRow("unknown option") << QStringList{"info", "x.bin", "--fast"} << 2

@@ -64,7 +64,7 @@ void tst_install::programs()
     QVERIFY(QFileInfo(path).isExecutable());
     const ProgramRun r = run_program(path, {QStringLiteral("--version")});
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, program + QStringLiteral(" 1.3.1\n"));
+    QCOMPARE(r.out, program + QStringLiteral(" 1.4.0\n"));
     QVERIFY(QFileInfo(installed(QStringLiteral("share/man/man1/%1.1.gz").arg(program))).isFile());
 }
 

@@ -103,7 +103,7 @@ void tst_main_window::layout_at_start()
 {
     app::MainWindow window({}, no_system_ports);
     window.show();
-    QCOMPARE(window.windowTitle(), QStringLiteral("Велестра v 1.3.1"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Велестра v 1.4.0"));
     QCOMPARE(window.size(), QSize(792, 529));
     QCOMPARE(window.minimumSize(), QSize(792, 529));
     QCOMPARE(window_fixtures::status_bar(window)->geometry(), QRect(0, 510, 792, 19));

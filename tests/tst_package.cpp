@@ -86,7 +86,7 @@ void tst_package::fields_data()
     QTest::newRow("Package") << "Package"
                              << "velestra";
     QTest::newRow("Version") << "Version"
-                             << "1.3.1";
+                             << "1.4.0";
     QTest::newRow("Section") << "Section"
                              << "electronics";
     QTest::newRow("Architecture") << "Architecture"
@@ -100,7 +100,7 @@ void tst_package::fields()
     QFETCH(QString, name);
     QFETCH(QString, value);
     QCOMPARE(field(name), value);
-    QVERIFY(QFileInfo(deb_).fileName().startsWith(QStringLiteral("velestra_1.3.1_")));
+    QVERIFY(QFileInfo(deb_).fileName().startsWith(QStringLiteral("velestra_1.4.0_")));
 }
 
 void tst_package::depends_on_the_qt_runtime_data()
@@ -168,14 +168,14 @@ void tst_package::compressed_files_are_debian_s_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("first_line");
     QTest::newRow("changelog") << "usr/share/doc/velestra/changelog.gz"
-                               << "velestra (1.3.1) unstable; urgency=medium";
+                               << "velestra (1.4.0) unstable; urgency=medium";
     QTest::newRow("velestra.1") << "usr/share/man/man1/velestra.1.gz"
-                                << ".TH VELESTRA 1 2026-12-16 \"velestra 1.3.1\" \"User Commands\"";
+                                << ".TH VELESTRA 1 2027-01-04 \"velestra 1.4.0\" \"User Commands\"";
     QTest::newRow("velestra-image.1")
         << "usr/share/man/man1/velestra-image.1.gz"
-        << ".TH VELESTRA-IMAGE 1 2026-12-16 \"velestra 1.3.1\" \"User Commands\"";
+        << ".TH VELESTRA-IMAGE 1 2027-01-04 \"velestra 1.4.0\" \"User Commands\"";
     QTest::newRow("ms1201-sim.1") << "usr/share/man/man1/ms1201-sim.1.gz"
-                                  << ".TH MS1201-SIM 1 2026-12-16 \"velestra 1.3.1\" \"User Commands\"";
+                                  << ".TH MS1201-SIM 1 2027-01-04 \"velestra 1.4.0\" \"User Commands\"";
 }
 
 // gzip at its best, with no name or time in the header, so that the same sources give the same

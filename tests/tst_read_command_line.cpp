@@ -140,7 +140,7 @@ void tst_read_command_line::help_and_version_data()
     QTest::addColumn<QString>("says");
     QTest::newRow("--help") << QStringList{"--help"} << "Использование: velestra-read --port ПОРТ";
     QTest::newRow("-h among others") << QStringList{"--all", "-h"} << "--keep-failed";
-    QTest::newRow("--version") << QStringList{"--version"} << "velestra-read 1.3.1\n";
+    QTest::newRow("--version") << QStringList{"--version"} << "velestra-read 1.4.0\n";
 }
 
 void tst_read_command_line::help_and_version()

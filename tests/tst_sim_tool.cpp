@@ -250,7 +250,7 @@ private slots:
         QTest::newRow("-h") << "-h"
                             << "--link PATH";
         QTest::newRow("--version") << "--version"
-                                   << "ms1201-sim 1.3.1\n";
+                                   << "ms1201-sim 1.4.0\n";
     }
     void help_and_version()
     {

@@ -1,5 +1,5 @@
 ; The Windows installer of Velestra, made by scripts/windows.sh with Debian's makensis:
-;   makensis -INPUTCHARSET UTF8 -DVERSION=1.3.1 -DBUNDLE=<folder of the programs> -DOUTFILE=<setup.exe>
+;   makensis -INPUTCHARSET UTF8 -DVERSION=1.4.0 -DBUNDLE=<folder of the programs> -DOUTFILE=<setup.exe>
 ;     -DUNINSTALL_LIST=<the uninstaller's Delete lines> -DLICENSE=<licence text> velestra.nsi
 ; For one user (no administrator needed) or for all; silent with /S, /CurrentUser or /AllUsers
 ; choosing, and /D=FOLDER (last) the folder. The uninstaller takes away what it put in place.
