@@ -6,9 +6,9 @@
 //
 // bench_verified_read's BM_VerifiedReadThroughPty is the window's own figure for the same read
 // (the engine under its poll driver, the same real serial code). Echo-paced, every keystroke
-// waits for its answer, so a network's delay costs a round trip a keystroke: 160 for the first
-// chip (R1, R4, the page and the program deposited), 10 for each next chip in the same bank
-// (its page and "P") and 30 for one in another bank (R1 and R4 as well).
+// waits for its answer, so a network's delay costs a round trip a keystroke: about 280 for one
+// bank (the program's 39 words deposited, its registers and the page), about 600 for the
+// read-all with its setpoint block, the program being deposited once.
 //
 // All of it is real time (a bank about 10 s, a read-all over two minutes): run it by hand.
 #include "bench_fixtures.h"
