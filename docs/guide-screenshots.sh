@@ -8,7 +8,8 @@
 #   read-all.png   after "Считать матобеспечение", verified: every chip green;
 #   setpoints.png  the setpoint block read;
 #   restore.png    "Записать в плату…" of the saved image onto a board whose block was lost.
-# The chip viewer's picture is docs/screenshot-viewer.sh's. Needs xvfb, xauth, xdotool and
+# The README shows window.png and read-all.png. The chip viewer's picture is
+# docs/screenshot-viewer.sh's. Needs xvfb, xauth, xdotool and
 # imagemagick, and the programs built in build/. Reading all six chips takes about a minute at
 # the line's real pace.
 set -euo pipefail
