@@ -9,6 +9,7 @@
 #include "odt/transfer_engine.h"
 #include "sim/rom_source.h"
 #include "tst_odt_board.h"
+#include "typed_link.h"
 #include "virtual_line.h"
 
 #include <QDir>
@@ -50,26 +51,6 @@ QByteArray five_deposits()
            "173036/100000"
            "\x8D";
 }
-
-// Records what the engine types, over the line to the board.
-class TypedLink final : public serial::ByteLink {
-public:
-    explicit TypedLink(serial::ByteLink &line)
-        : line_(line)
-    {
-    }
-    bool is_open() const override { return line_.is_open(); }
-    int read(std::uint8_t *buffer, int max) override { return line_.read(buffer, max); }
-    void write_byte(std::uint8_t byte) override
-    {
-        typed.append(static_cast<char>(byte));
-        line_.write_byte(byte);
-    }
-    QByteArray typed;
-
-private:
-    serial::ByteLink &line_;
-};
 
 struct RestoreRecorder : odt::RestoreView {
     std::optional<odt::RestoreRows> asked;

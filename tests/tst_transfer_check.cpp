@@ -10,6 +10,7 @@
 #include "odt/transfer_engine.h"
 #include "sim/rom_source.h"
 #include "tst_odt_board.h"
+#include "typed_link.h"
 #include "virtual_line.h"
 
 #include <QRegularExpression>
@@ -30,26 +31,6 @@ constexpr int config_13 = odt_test::config_13;
 constexpr int faded_chip = 4;
 constexpr int swapped_chip = 11;
 constexpr int swapped_from = 12;
-
-// The line, writing down what the engine types.
-class TypedLink final : public serial::ByteLink {
-public:
-    explicit TypedLink(serial::ByteLink &line)
-        : line_(line)
-    {
-    }
-    bool is_open() const override { return line_.is_open(); }
-    int read(std::uint8_t *buffer, int max) override { return line_.read(buffer, max); }
-    void write_byte(std::uint8_t byte) override
-    {
-        typed.append(static_cast<char>(byte & 0x7F));
-        line_.write_byte(byte);
-    }
-    QByteArray typed; // bit 7 cleared
-
-private:
-    serial::ByteLink &line_;
-};
 
 struct CheckRig {
     sim::BoardContents image_contents = sim::synthetic_contents(config_13);
@@ -74,7 +55,7 @@ struct CheckRig {
         board->take_output();
         ram_before = board->machine().board().ram();
         line = std::make_unique<virtual_line::Line>(*board, 0);
-        link = std::make_unique<TypedLink>(*line);
+        link = std::make_unique<TypedLink>(*line, TypedLink::Kept::seven_bits);
         engine = std::make_unique<odt::TransferEngine>(*link, view, *store);
         engine->select_configuration(config_13);
     }

@@ -8,6 +8,7 @@
 #include "odt/transfer_engine.h"
 #include "sim/rom_source.h"
 #include "tst_odt_board.h"
+#include "typed_link.h"
 #include "virtual_line.h"
 
 #include <QTest>
@@ -25,26 +26,6 @@ bool same_bytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
-
-// The line, writing down what the engine types.
-class TypedLink final : public serial::ByteLink {
-public:
-    explicit TypedLink(serial::ByteLink &line)
-        : line_(line)
-    {
-    }
-    bool is_open() const override { return line_.is_open(); }
-    int read(std::uint8_t *buffer, int max) override { return line_.read(buffer, max); }
-    void write_byte(std::uint8_t byte) override
-    {
-        typed.append(static_cast<char>(byte & 0x7F));
-        line_.write_byte(byte);
-    }
-    QByteArray typed; // bit 7 cleared
-
-private:
-    serial::ByteLink &line_;
-};
 
 struct BoardRig {
     sim::BoardContents contents;
@@ -69,7 +50,7 @@ struct BoardRig {
         board->run_until_idle(1'000'000'000);
         board->take_output();
         line = std::make_unique<virtual_line::Line>(*board, 0);
-        link = std::make_unique<TypedLink>(*line);
+        link = std::make_unique<TypedLink>(*line, TypedLink::Kept::seven_bits);
         engine = std::make_unique<odt::TransferEngine>(*link, view, *store);
         engine->select_configuration(configuration);
         engine->set_verified(true);
