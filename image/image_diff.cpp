@@ -1,6 +1,7 @@
 #include "image/image_diff.h"
 
 #include "device/chip_place.h"
+#include "device/octal_word.h"
 
 #include <algorithm>
 #include <bit>
@@ -82,6 +83,12 @@ ImageDiff diff_images(const ImageContents &a, const ImageContents &b)
     }
     diff.setpoints = diff_block(a.setpoints, b.setpoints, device::setpoint_base);
     return diff;
+}
+
+QString word_range_text(const WordRange &range)
+{
+    const QString first = device::octal_word_text(range.first);
+    return range.first == range.last ? first : first + u'-' + device::octal_word_text(range.last);
 }
 
 } // namespace image

@@ -17,6 +17,8 @@
 #include "device/mem_config.h"
 #include "image/image_reader.h"
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -32,6 +34,9 @@ struct WordRange {
     std::uint16_t first; // board address of the first differing word
     std::uint16_t last; // and of the last one in the run; equal to first for a single word
 };
+
+// "173000" for one word, "173000-173016" for a run: board addresses in octal.
+QString word_range_text(const WordRange &range);
 
 struct WordChange {
     std::uint16_t address;

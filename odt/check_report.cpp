@@ -32,11 +32,6 @@ QString octal(std::uint16_t value)
     return device::octal_word_text(value);
 }
 
-QString range_text(const image::WordRange &range)
-{
-    return range.first == range.last ? octal(range.first) : octal(range.first) + u'-' + octal(range.last);
-}
-
 QString faded_text(const image::BlockDiff &diff)
 {
     const image::BitDrift drift = image::faded_bits(diff);
@@ -71,7 +66,7 @@ QStringList difference_lines(const image::BlockDiff &diff)
     for (int k = 0; k < listed; k += 8) {
         QStringList texts;
         for (int i = k; i < std::min(listed, k + 8); ++i)
-            texts.append(range_text(diff.ranges[static_cast<std::size_t>(i)]));
+            texts.append(image::word_range_text(diff.ranges[static_cast<std::size_t>(i)]));
         lines.append(indent + (k == 0 ? QStringLiteral("участки: ") : QStringLiteral("         "))
             + texts.join(QStringLiteral(", ")));
     }

@@ -1,17 +1,14 @@
 #include "diff_report.h"
 
+#include "device/octal_word.h"
+
 namespace {
 
 constexpr int ranges_per_line = 8;
 
 QString octal(std::uint16_t value)
 {
-    return QStringLiteral("%1").arg(value, 6, 8, QLatin1Char('0'));
-}
-
-QString range_text(const image::WordRange &range)
-{
-    return range.first == range.last ? octal(range.first) : octal(range.first) + u'-' + octal(range.last);
+    return device::octal_word_text(value);
 }
 
 QString faded_text(const image::BlockDiff &diff)
@@ -42,7 +39,7 @@ QStringList block_lines(const QString &head, const image::BlockDiff &diff, bool 
     for (int k = 0; k < ranges; k += ranges_per_line) {
         QStringList texts;
         for (int i = k; i < std::min(ranges, k + ranges_per_line); ++i)
-            texts.append(range_text(diff.ranges[static_cast<std::size_t>(i)]));
+            texts.append(image::word_range_text(diff.ranges[static_cast<std::size_t>(i)]));
         lines.append(
             (k == 0 ? QStringLiteral("    ranges: ") : QStringLiteral("            ")) + texts.join(", "));
     }
@@ -72,7 +69,8 @@ QStringList image_diff_lines(const image::ImageDiff &diff)
         lines += block_lines(
             QStringLiteral("chip %1  %2").arg(chip.chip, 2).arg(place_text(chip)), chip.diff, true);
     const image::WordRange block{device::setpoint_base, device::setpoint_address(device::setpoint_words - 1)};
-    lines += block_lines(QStringLiteral("setpoints  ") + range_text(block), diff.setpoints, false);
+    lines
+        += block_lines(QStringLiteral("setpoints  ") + image::word_range_text(block), diff.setpoints, false);
     return lines;
 }
 
